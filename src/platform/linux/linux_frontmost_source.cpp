@@ -1,0 +1,66 @@
+#include "platform/linux/linux_frontmost_source.hpp"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace fw {
+namespace {
+
+bool env_is(const char* name, std::string_view value) {
+  const char* v = std::getenv(name);
+  return v && value == v;
+}
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+}  // namespace
+
+LinuxSessionConfig LinuxSessionConfig::from_environment() {
+  LinuxSessionConfig config;
+  config.wayland = env_set("XDG_SESSION_TYPE") ? env_is("XDG_SESSION_TYPE", "wayland")
+                                                : env_set("WAYLAND_DISPLAY");
+  config.application_dirs = xdg_application_dirs();
+  return config;
+}
+
+FrontmostApplication resolve_frontmost_application(const X11WindowIdentity& window,
+                                                   DesktopEntryIndex& entries) {
+  FrontmostApplication app;
+  std::optional<DesktopEntry> entry;
+  if (window.gtk_application_id || window.kde_desktop_file) {
+    app.bundle_id = window.gtk_application_id ? window.gtk_application_id : window.kde_desktop_file;
+    entry = entries.find_by_id(*app.bundle_id);
+  } else {
+    if (window.wm_class) entry = entries.find_by_startup_wm_class(*window.wm_class);
+    if (!entry && window.wm_instance) entry = entries.find_by_startup_wm_class(*window.wm_instance);
+    app.bundle_id = entry ? std::optional<std::string>(entry->id) : window.wm_class;
+  }
+  app.localized_name = entry && entry->name ? entry->name : window.wm_class;
+  return app;
+}
+
+LinuxFrontmostSource::LinuxFrontmostSource(LinuxSessionConfig config)
+    : wayland_(config.wayland),
+      x11_(X11Session::open()),
+      idle_monitor_(std::move(config.bus_address)),
+      entries_(std::move(config.application_dirs)) {}
+
+std::optional<FrontmostApplication> LinuxFrontmostSource::frontmost_application() {
+  if (!x11_) return std::nullopt;
+  std::optional<X11WindowIdentity> window = x11_->active_window_identity();
+  if (!window) return std::nullopt;
+  return resolve_frontmost_application(*window, entries_);
+}
+
+std::optional<double> LinuxFrontmostSource::seconds_since_last_input() {
+  std::optional<std::uint64_t> ms;
+  if (x11_ && !wayland_) ms = x11_->idle_milliseconds();
+  if (!ms) ms = idle_monitor_.idle_milliseconds();
+  if (!ms) return std::nullopt;
+  return static_cast<double>(*ms) / 1000.0;
+}
+
+}  // namespace fw

@@ -1,0 +1,55 @@
+#pragma once
+// The frontmost application and idle time on a Linux desktop: X11 (EWMH
+// active window, XScreenSaver idle time) with the session's D-Bus idle
+// monitor as the other idle source.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/desktop_entry_index.hpp"
+#include "platform/linux/mutter_idle_monitor.hpp"
+#include "platform/linux/x11_session.hpp"
+#include "window_tracker/frontmost_source.hpp"
+
+namespace fw {
+
+struct LinuxSessionConfig {
+  // A Wayland session: the X server (Xwayland) sees only the input that goes
+  // to X clients, so its idle time is not the user's; only the D-Bus idle
+  // monitor is asked. Frontmost applications are still read from Xwayland,
+  // which knows the X clients only.
+  bool wayland = false;
+  std::optional<std::string> bus_address;  // none: the session bus
+  std::vector<std::filesystem::path> application_dirs;
+
+  // XDG_SESSION_TYPE (else WAYLAND_DISPLAY), the session bus and the XDG
+  // application folders.
+  static LinuxSessionConfig from_environment();
+};
+
+// The bundle identifier is the window's application id: _GTK_APPLICATION_ID,
+// else _KDE_NET_WM_DESKTOP_FILE, else the id of the desktop entry whose
+// StartupWMClass equals the WM_CLASS class (or instance), else the WM_CLASS
+// class. The name is that desktop entry's Name, else the WM_CLASS class.
+FrontmostApplication resolve_frontmost_application(const X11WindowIdentity& window,
+                                                   DesktopEntryIndex& entries);
+
+class LinuxFrontmostSource final : public FrontmostSource {
+ public:
+  // Connects to $DISPLAY when there is one.
+  explicit LinuxFrontmostSource(LinuxSessionConfig config = LinuxSessionConfig::from_environment());
+
+  std::optional<FrontmostApplication> frontmost_application() override;
+  std::optional<double> seconds_since_last_input() override;
+
+ private:
+  bool wayland_;
+  std::unique_ptr<X11Session> x11_;
+  MutterIdleMonitor idle_monitor_;
+  DesktopEntryIndex entries_;
+};
+
+}  // namespace fw

@@ -1,0 +1,30 @@
+#pragma once
+// The platform port behind read_active_window: who is in front, and how long
+// ago the user last gave any input. Implementations must be safe to call from
+// two worker threads at once (the tracker loop and the get_active_window
+// command may take snapshots at the same time).
+
+#include <optional>
+#include <string>
+
+namespace fw {
+
+// Raw bytes as the platform hands them over; they need not be valid UTF-8.
+struct FrontmostApplication {
+  std::optional<std::string> localized_name;
+  std::optional<std::string> bundle_id;
+};
+
+class FrontmostSource {
+ public:
+  virtual ~FrontmostSource() = default;
+
+  // None when no application is in front (or the platform cannot tell).
+  virtual std::optional<FrontmostApplication> frontmost_application() = 0;
+
+  // Seconds since the last input event of any kind; none when no idle
+  // source answers.
+  virtual std::optional<double> seconds_since_last_input() = 0;
+};
+
+}  // namespace fw

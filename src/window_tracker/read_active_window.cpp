@@ -1,0 +1,23 @@
+#include "window_tracker/read_active_window.hpp"
+
+#include "window_tracker/utf8_lossy.hpp"
+
+namespace fw {
+
+ActiveWindow read_active_window(FrontmostSource& source) {
+  ActiveWindow window;
+  window.app_name = "Unknown";
+  if (std::optional<FrontmostApplication> app = source.frontmost_application()) {
+    if (app->localized_name) window.app_name = utf8_lossy(*app->localized_name);
+    if (app->bundle_id) {
+      window.bundle_id = utf8_lossy(*app->bundle_id);
+      window.is_ide = is_dev_tool_bundle(*window.bundle_id);
+      window.is_dev_tool = window.is_ide;
+    }
+  }
+  std::optional<double> idle = source.seconds_since_last_input();
+  window.is_idle = idle && *idle >= idle_threshold_seconds;
+  return window;
+}
+
+}  // namespace fw

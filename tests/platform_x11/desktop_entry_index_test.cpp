@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/desktop_entry_index.hpp"
+#include "platform/linux/linux_frontmost_source.hpp"
+#include "temp_dir.hpp"
+
+namespace fw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+TEST(DesktopEntryParseTest, ReadsNameAndStartupWMClassOfTheMainGroup) {
+  struct Row {
+    const char* label;
+    std::string text;
+    std::optional<std::string> name;
+    std::optional<std::string> wm_class;
+  };
+  const std::vector<Row> rows = {
+      {"plain", "[Desktop Entry]\nType=Application\nName=Visual Studio Code\nStartupWMClass=Code\n",
+       "Visual Studio Code", "Code"},
+      {"spaces around = and CRLF", "# comment\r\n[Desktop Entry]\r\nName = Files \r\nStartupWMClass=\tnautilus\r\n",
+       "Files", "nautilus"},
+      {"localised names are other keys", "[Desktop Entry]\nName[de]=Dateien\nName=Files\nName[fr]=Fichiers\n",
+       "Files", std::nullopt},
+      {"keys of other groups ignored",
+       "[Desktop Action new-window]\nName=New Window\n[Desktop Entry]\nName=Firefox\n[Desktop Action x]\nStartupWMClass=no\n",
+       "Firefox", std::nullopt},
+      {"escapes", "[Desktop Entry]\nName=A\\sB\\\\C\\tD\n", "A B\\C\tD", std::nullopt},
+      {"first of a repeated key", "[Desktop Entry]\nName=One\nName=Two\n", "One", std::nullopt},
+      {"bytes kept as they are", "[Desktop Entry]\nName=Caf\xE9\n", "Caf\xE9", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::optional<DesktopEntry> entry = parse_desktop_entry("app", row.text);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->id, "app");
+    EXPECT_EQ(entry->name, row.name);
+    EXPECT_EQ(entry->startup_wm_class, row.wm_class);
+  }
+  EXPECT_FALSE(parse_desktop_entry("app", "[Other]\nName=x\n"));
+  EXPECT_FALSE(parse_desktop_entry("app", ""));
+}
+
+TEST(DesktopEntryIndexTest, EarlierFoldersWinAndFilesAreFoundByIdAndWMClass) {
+  TempDir home, system;
+  home.write("applications/code.desktop", "[Desktop Entry]\nName=My Code\n");  // shadows, no StartupWMClass
+  system.write("applications/code.desktop", "[Desktop Entry]\nName=Visual Studio Code\nStartupWMClass=Code\n");
+  system.write("applications/org.gnome.Terminal.desktop", "[Desktop Entry]\nName=Terminal\n");
+  system.write("applications/idea.desktop", "[Desktop Entry]\nName=IntelliJ IDEA\nStartupWMClass=jetbrains-idea\n");
+  system.write("applications/readme.txt", "[Desktop Entry]\nName=not an entry\nStartupWMClass=readme\n");
+  DesktopEntryIndex index({home.path() / "applications", home.path() / "missing", system.path() / "applications"});
+
+  ASSERT_TRUE(index.find_by_id("code"));
+  EXPECT_EQ(index.find_by_id("code")->name, "My Code");
+  EXPECT_EQ(index.find_by_id("org.gnome.Terminal")->name, "Terminal");
+  EXPECT_FALSE(index.find_by_id("readme"));
+  EXPECT_FALSE(index.find_by_startup_wm_class("Code"));  // the shadowed entry does not count
+  ASSERT_TRUE(index.find_by_startup_wm_class("jetbrains-idea"));
+  EXPECT_EQ(index.find_by_startup_wm_class("jetbrains-idea")->id, "idea");
+  EXPECT_FALSE(index.find_by_startup_wm_class("readme"));
+  EXPECT_FALSE(index.find_by_startup_wm_class("Jetbrains-idea"));  // exact match
+}
+
+TEST(DesktopEntryIndexTest, RescansOnlyWhenAFolderChanged) {
+  TempDir dir;
+  fs::path apps = dir.path() / "applications";
+  fs::create_directories(apps);
+  DesktopEntryIndex index({apps});
+  EXPECT_FALSE(index.find_by_id("zed"));
+
+  dir.write("applications/zed.desktop", "[Desktop Entry]\nName=Zed\n");
+  fs::last_write_time(apps, fs::last_write_time(apps) + std::chrono::seconds(1));
+  ASSERT_TRUE(index.find_by_id("zed"));  // a new file is picked up
+
+  // Editing a file in place leaves the folder's time alone: the cache holds.
+  auto stamp = fs::last_write_time(apps);
+  dir.write("applications/zed.desktop", "[Desktop Entry]\nName=Zed Preview\n");
+  fs::last_write_time(apps, stamp);
+  EXPECT_EQ(index.find_by_id("zed")->name, "Zed");
+
+  fs::last_write_time(apps, stamp + std::chrono::seconds(1));
+  EXPECT_EQ(index.find_by_id("zed")->name, "Zed Preview");
+}
+
+TEST(DesktopEntryIndexTest, TwoThreadsAtOnce) {
+  TempDir dir;
+  dir.write("applications/a.desktop", "[Desktop Entry]\nName=A\nStartupWMClass=A-class\n");
+  fs::path apps = dir.path() / "applications";
+  DesktopEntryIndex index({apps});
+  auto reader = [&] {
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_EQ(index.find_by_startup_wm_class("A-class")->name, "A");
+      ASSERT_EQ(index.find_by_id("a")->name, "A");
+    }
+  };
+  std::thread other(reader);
+  for (int i = 0; i < 20; ++i) {  // force rescans while the other thread reads
+    fs::last_write_time(apps, fs::last_write_time(apps) + std::chrono::seconds(1));
+    reader();
+  }
+  other.join();
+}
+
+class XdgDirsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    save("HOME");
+    save("XDG_DATA_HOME");
+    save("XDG_DATA_DIRS");
+  }
+  void TearDown() override {
+    for (auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  void save(const char* name) {
+    const char* v = std::getenv(name);
+    saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  static void set(const char* name, const char* value) {
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(XdgDirsTest, FollowsTheBaseDirectoryRules) {
+  struct Row {
+    const char* data_home;
+    const char* data_dirs;
+    std::vector<fs::path> dirs;
+  };
+  const std::vector<Row> rows = {
+      {nullptr, nullptr,
+       {"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
+      {"", "", {"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
+      {"/data", "/opt/share:/usr/share", {"/data/applications", "/opt/share/applications", "/usr/share/applications"}},
+      {"relative/data", "relative:/usr/share:",
+       {"/home/u/.local/share/applications", "/usr/share/applications"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.data_home ? row.data_home : "(unset)") + " " + (row.data_dirs ? row.data_dirs : "(unset)"));
+    set("HOME", "/home/u");
+    set("XDG_DATA_HOME", row.data_home);
+    set("XDG_DATA_DIRS", row.data_dirs);
+    EXPECT_EQ(xdg_application_dirs(), row.dirs);
+  }
+}
+
+TEST(ResolveFrontmostApplicationTest, ApplicationIdThenDesktopEntryThenWMClass) {
+  TempDir dir;
+  dir.write("applications/org.gnome.TextEditor.desktop", "[Desktop Entry]\nName=Text Editor\n");
+  dir.write("applications/code.desktop", "[Desktop Entry]\nName=Visual Studio Code\nStartupWMClass=Code\n");
+  dir.write("applications/chrome-abc.desktop", "[Desktop Entry]\nName=Calendar\nStartupWMClass=crx_abc\n");
+  dir.write("applications/nameless.desktop", "[Desktop Entry]\nStartupWMClass=Nameless\n");
+  DesktopEntryIndex index({dir.path() / "applications"});
+  using S = std::optional<std::string>;
+  struct Row {
+    const char* label;
+    X11WindowIdentity window;
+    S name;
+    S bundle_id;
+  };
+  const std::vector<Row> rows = {
+      {"GTK application id with an entry", {"org.gnome.TextEditor", S(), "gnome-text-editor", "Gnome-text-editor"},
+       "Text Editor", "org.gnome.TextEditor"},
+      {"GTK id before the KDE desktop file", {"org.example.A", "org.example.B", S(), "A"}, "A", "org.example.A"},
+      {"KDE desktop file without an entry", {S(), "org.kde.konsole", "konsole", "konsole"}, "konsole", "org.kde.konsole"},
+      {"application id without entry or class", {"org.example.Bare", S(), S(), S()}, S(), "org.example.Bare"},
+      {"StartupWMClass matches the class", {S(), S(), "code", "Code"}, "Visual Studio Code", "code"},
+      {"StartupWMClass matches the instance", {S(), S(), "crx_abc", "Google-chrome"}, "Calendar", "chrome-abc"},
+      {"entry without Name", {S(), S(), "nameless", "Nameless"}, "Nameless", "nameless"},
+      {"WM_CLASS only", {S(), S(), "xterm", "XTerm"}, "XTerm", "XTerm"},
+      {"nothing at all", {}, S(), S()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    FrontmostApplication app = resolve_frontmost_application(row.window, index);
+    EXPECT_EQ(app.localized_name, row.name);
+    EXPECT_EQ(app.bundle_id, row.bundle_id);
+  }
+}
+
+}  // namespace
+}  // namespace fw
