@@ -63,7 +63,7 @@ TEST(SpawnPipedChild, DroppingTheHandleDoesNotKillTheChild) {
   pid_t pid;
   {
     auto child = spawn_piped_child(io.get_executor(), "/bin/sh",
-                                   {"-c", "trap '' HUP PIPE; sleep 30"});
+                                   {"-c", "trap '' HUP PIPE; exec sleep 30"});
     ASSERT_TRUE(child.ok());
     pid = child->pid;
   }

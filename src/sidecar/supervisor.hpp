@@ -1,0 +1,76 @@
+#pragma once
+// Brings the tracking daemon up, keeps its connection alive and carries
+// traffic over it: two reader tasks apply what the daemon reports to the
+// shared state; three writers put lines on its standard input.
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/line_reader.hpp"
+#include "shell/app_handle.hpp"
+#include "sidecar/sidecar_state.hpp"
+#include "util/result.hpp"
+
+namespace fw {
+
+struct SupervisorSettings {
+  // Where the application's executable is taken to live; by default the
+  // running executable (/proc/self/exe). Tests point it into a folder tree.
+  std::optional<std::filesystem::path> executable_path;
+  std::chrono::milliseconds auto_restart_delay{3000};
+  std::chrono::milliseconds restart_grace{500};
+  std::string ps_program = "ps";
+  std::string kill_program = "kill";
+};
+
+struct SidecarCandidates;
+
+class Supervisor : public std::enable_shared_from_this<Supervisor> {
+ public:
+  static std::shared_ptr<Supervisor> create(asio::any_io_executor ex,
+                                            std::shared_ptr<SharedSidecarState> state,
+                                            SupervisorSettings settings = {});
+
+  // Finds the daemon, ends stale copies, spawns it with piped streams,
+  // stores its input and the handle, and starts the two readers.
+  asio::awaitable<Result<void>> start_sidecar(const AppHandle& app);
+
+  // Sends "stop" while a daemon is connected, resets the connection flags,
+  // waits briefly and starts a new daemon.
+  asio::awaitable<Result<void>> restart_sidecar(const AppHandle& app);
+
+  asio::awaitable<Result<void>> send_sidecar_request(std::string_view method);
+  asio::awaitable<Result<void>> send_sidecar_notification(std::string_view method,
+                                                          const nlohmann::json& params);
+
+  const std::shared_ptr<SharedSidecarState>& state() const { return state_; }
+  const asio::any_io_executor& executor() const { return executor_; }
+
+ private:
+  Supervisor(asio::any_io_executor ex, std::shared_ptr<SharedSidecarState> state,
+             SupervisorSettings settings);
+
+  asio::awaitable<void> read_sidecar_stdout(LineReader reader, std::uint64_t generation);
+  asio::awaitable<void> read_sidecar_stderr(LineReader reader);
+  asio::awaitable<void> handle_stdout_line(std::string_view line);
+  void auto_restart_thread(AppHandle app);
+  Result<std::filesystem::path> executable_path() const;
+  void end_stale_copies(const SidecarCandidates& candidates) const;
+  asio::awaitable<Result<void>> write_line(const std::string& line, std::string_view error_prefix);
+
+  asio::any_io_executor executor_;
+  std::shared_ptr<SharedSidecarState> state_;
+  SupervisorSettings settings_;
+  std::atomic<std::uint64_t> next_generation_{1};
+};
+
+}  // namespace fw
