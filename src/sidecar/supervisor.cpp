@@ -152,19 +152,20 @@ asio::awaitable<void> Supervisor::read_sidecar_stdout(LineReader reader, std::ui
 
 void Supervisor::auto_restart_thread(AppHandle app) {
   std::this_thread::sleep_for(settings_.auto_restart_delay);
-  auto self = shared_from_this();
-  auto auto_restart_block = [self, app]() -> asio::awaitable<void> {
-    auto started = co_await self->start_sidecar(app);
-    if (started) {
-      log_line("[sidecar] Auto-restart succeeded");
-    } else {
-      log_line("[sidecar] Auto-restart failed: " + started.error());
-    }
-  };
   try {
-    asio::co_spawn(executor_, auto_restart_block(), asio::use_future).get();
+    asio::co_spawn(executor_, auto_restart_block(std::move(app)), asio::use_future).get();
   } catch (const std::exception& e) {
     log_line(std::string("[sidecar] Auto-restart failed: ") + e.what());
+  }
+}
+
+asio::awaitable<void> Supervisor::auto_restart_block(AppHandle app) {
+  auto self = shared_from_this();
+  auto started = co_await start_sidecar(app);
+  if (started) {
+    log_line("[sidecar] Auto-restart succeeded");
+  } else {
+    log_line("[sidecar] Auto-restart failed: " + started.error());
   }
 }
 

@@ -63,6 +63,7 @@ class Supervisor : public std::enable_shared_from_this<Supervisor> {
   asio::awaitable<void> read_sidecar_stderr(LineReader reader);
   asio::awaitable<void> handle_stdout_line(std::string_view line);
   void auto_restart_thread(AppHandle app);
+  asio::awaitable<void> auto_restart_block(AppHandle app);
   Result<std::filesystem::path> executable_path() const;
   void end_stale_copies(const SidecarCandidates& candidates) const;
   asio::awaitable<Result<void>> write_line(const std::string& line, std::string_view error_prefix);

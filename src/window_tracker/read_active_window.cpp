@@ -1,6 +1,6 @@
 #include "window_tracker/read_active_window.hpp"
 
-#include "window_tracker/utf8_lossy.hpp"
+#include "util/utf8.hpp"
 
 namespace fw {
 

@@ -8,13 +8,13 @@
 
 #include "platform/linux/desktop_entry_index.hpp"
 #include "platform/linux/linux_frontmost_source.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fw {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
+using test_support::TempDir;
 
 TEST(DesktopEntryParseTest, ReadsNameAndStartupWMClassOfTheMainGroup) {
   struct Row {

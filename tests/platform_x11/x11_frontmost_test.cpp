@@ -7,7 +7,7 @@
 
 #include "child_servers.hpp"
 #include "platform/linux/linux_frontmost_source.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 #include "test_windows.hpp"
 #include "window_tracker/read_active_window.hpp"
 
@@ -37,7 +37,7 @@ class X11FrontmostTest : public testing::Test {
 
   test::XvfbServer xvfb_;
   test::TestDisplay client_;
-  test::TempDir apps_;
+  test_support::TempDir apps_;
 };
 
 TEST_F(X11FrontmostTest, ActiveWindowOfAWindowManagerIsReadBack) {

@@ -36,7 +36,8 @@ std::vector<Read> read_all(const std::string& bytes) {
   });
   asio::io_context io;
   LineReader reader(asio::posix::stream_descriptor(io, fds[0]));
-  auto fut = asio::co_spawn(io, [&]() -> asio::awaitable<std::vector<Read>> {
+  // Named, so that the lambda (and so its captures) outlives the coroutine.
+  auto read_lines = [&]() -> asio::awaitable<std::vector<Read>> {
     std::vector<Read> out;
     std::string line;
     for (;;) {
@@ -45,7 +46,8 @@ std::vector<Read> read_all(const std::string& bytes) {
       if (!r.ok() || *r == 0) break;
     }
     co_return out;
-  }(), asio::use_future);
+  };
+  auto fut = asio::co_spawn(io, read_lines(), asio::use_future);
   io.run();
   writer.join();
   return fut.get();

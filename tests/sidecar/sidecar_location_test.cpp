@@ -8,7 +8,7 @@
 namespace fw {
 namespace {
 namespace fs = std::filesystem;
-using testing::TempDir;
+using test_support::TempDir;
 
 // The executable lives in app/Contents/MacOS-like depth: root/a/b/bin.
 // Bundle resources: root/a/b/Resources; three up: root/dist-sidecar; two up: root/a/dist-sidecar.

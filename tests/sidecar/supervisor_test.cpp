@@ -23,9 +23,9 @@ namespace fw {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::eventually;
-using testing::LogCapture;
-using testing::TempDir;
+using test_support::eventually;
+using test_support::LogCapture;
+using test_support::TempDir;
 
 // Counts its runs in a file beside itself, so a fixture can behave
 // differently on its first start and after a restart.
@@ -100,6 +100,7 @@ TEST(Supervisor, NotificationsAndPhrasesFillTheState) {
   SupervisorHarness h(
       "echo '  Authenticated as dev@example.com ; Daemon started successfully  ' >&2\n"
       "echo '' >&2\n"
+      "read -r go\n"  // the output part waits until the error stream was seen
       "echo '{\"jsonrpc\":\"2.0\",\"id\":3,\"result\":{\"method\":\"statusUpdate\",\"total_ticks\":1}}'\n"
       "echo 'not json'\n"
       "printf '\\r\\n'\n"
@@ -109,6 +110,14 @@ TEST(Supervisor, NotificationsAndPhrasesFillTheState) {
       "echo '{\"jsonrpc\":\"2.0\",\"result\":{\"method\":\"error\",\"message\":\"Quota exceeded\"}}'\n"
       "exec sleep 600\n");
   ASSERT_TRUE(h.start().ok());
+  // The two readers run side by side. The empty error-stream line is logged
+  // only after the phrase line before it was applied; only then is the
+  // daemon told to write its output, so a phrase cannot clear the error.
+  ASSERT_TRUE(eventually([&] {
+    auto lines = h.log.lines();
+    return std::find(lines.begin(), lines.end(), "[sidecar] ") != lines.end();
+  }));
+  ASSERT_TRUE(h.run(h.supervisor_->send_sidecar_request("go")).ok());
   ASSERT_TRUE(h.log.wait_for("[sidecar] Error: Quota exceeded"));
   ASSERT_TRUE(h.eventually_state([](const SidecarState& s) { return s.last_error.has_value(); }));
   auto s = h.snapshot();
@@ -203,7 +212,7 @@ TEST(Supervisor, WritersNeedAConnectedDaemonAndWriteWholeLines) {
   ASSERT_TRUE(h.run(h.supervisor_->send_sidecar_request("pause")).ok());
   ASSERT_TRUE(h.run(h.supervisor_->send_sidecar_notification("windowFocus", {{"is_idle", true}})).ok());
   ASSERT_TRUE(h.run(h.supervisor_->send_sidecar_request("resume")).ok());
-  ASSERT_TRUE(eventually([&] { return h.dir_.read("bin/received").size() > 100; }));
+  ASSERT_TRUE(eventually([&] { return h.dir_.read("bin/received").find("resume") != std::string::npos; }));
   EXPECT_EQ(h.dir_.read("bin/received"),
             "{\"id\":0,\"jsonrpc\":\"2.0\",\"method\":\"pause\"}\n"
             "{\"jsonrpc\":\"2.0\",\"method\":\"windowFocus\",\"params\":{\"is_idle\":true}}\n"
@@ -288,14 +297,14 @@ TEST(Supervisor, DaemonThatStopsReadingDelaysWritersButBlocksNoThread) {
   ASSERT_TRUE(h.start().ok());
   auto flood = asio::co_spawn(
       h.pool_,
-      [sup = h.supervisor_]() -> asio::awaitable<std::string> {
+      [](std::shared_ptr<Supervisor> sup) -> asio::awaitable<std::string> {
         const nlohmann::json params = {{"app_name", std::string(200, 'a')}};
         for (int i = 0; i < 5000; ++i) {
           auto r = co_await sup->send_sidecar_notification("windowFocus", params);
           if (!r) co_return r.error();
         }
         co_return "all written";
-      }(),
+      }(h.supervisor_),
       asio::use_future);
   ASSERT_TRUE(h.log.wait_for("[sidecar] late line"));
   std::promise<void> ran;

@@ -4,7 +4,7 @@
 
 #include "util/log.hpp"
 
-namespace fw::testing {
+namespace fw::test_support {
 
 LogCapture::LogCapture() {
   set_log_sink([this](std::string_view line) {
@@ -50,4 +50,4 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
   return true;
 }
 
-}  // namespace fw::testing
+}  // namespace fw::test_support

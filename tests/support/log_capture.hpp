@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fw::testing {
+namespace fw::test_support {
 
 class LogCapture {
  public:
@@ -35,4 +35,4 @@ class LogCapture {
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-}  // namespace fw::testing
+}  // namespace fw::test_support

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace fw::testing {
+namespace fw::test_support {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
@@ -41,4 +41,4 @@ std::string TempDir::read(const std::string& relative) const {
   return s.str();
 }
 
-}  // namespace fw::testing
+}  // namespace fw::test_support

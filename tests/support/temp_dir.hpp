@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace fw::testing {
+namespace fw::test_support {
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
@@ -24,4 +24,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace fw::testing
+}  // namespace fw::test_support
