@@ -32,6 +32,13 @@ class Shell {
   virtual bool has_updater() const = 0;
   virtual void check_for_updates_interactive() = 0;
   virtual void check_for_updates_background() = 0;
+
+  // The window commands. `open_detail` hides the popup and hands the rest to
+  // the main thread without waiting (an error only when that hand-over
+  // fails); `open_settings` shows the settings window or builds it, failing
+  // with "Failed to open settings: {}".
+  virtual Result<void> open_detail() = 0;
+  virtual Result<void> open_settings() = 0;
 };
 
 }  // namespace fw
