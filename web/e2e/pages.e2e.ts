@@ -1,6 +1,7 @@
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { popupScenarios } from './scenarios';
 import {
   type Browser,
   DIST,
@@ -109,6 +110,49 @@ describe('the built pages', () => {
       }, detail);
     expect(await probe(false)).toEqual({ bar: 0, select: 'none', radius: '12px', size: '13px' });
     expect(await probe(true)).toEqual({ bar: 8, select: 'text', radius: '0px', size: '14px' });
+    await page.close();
+  });
+});
+
+describe('the popup', () => {
+  const scenarios = popupScenarios(Date.now());
+  it.each([
+    ['tracking', 'Tracking', 'Pause tracking'],
+    ['paused', 'Paused', 'Resume tracking'],
+    ['signed-out-running', 'Sign in required', 'Pause tracking'],
+    ['error', 'Needs attention', 'Pause tracking'],
+    ['no-data', 'Connecting...', null],
+  ] as const)('shows the %s state at 360 x 520', async (name, text, pauseTitle) => {
+    const opened = await openPage(browser, server, '', scenarios[name]);
+    const { page } = opened;
+    await page.getByText(text, { exact: true }).waitFor();
+    await page.evaluate(() =>
+      window.__ferrowatchEvent?.('window-changed', { app_name: 'Code', bundle_id: 'code', is_dev_tool: true, is_idle: false }),
+    );
+    if (name !== 'no-data') await page.getByText('Code', { exact: true }).waitFor();
+    const pause = page.locator('header button, button[title$="tracking"]');
+    expect(await pause.count()).toBe(pauseTitle ? 1 : 0);
+    if (pauseTitle) expect(await pause.getAttribute('title')).toBe(pauseTitle);
+    await page.screenshot({ path: join(OUTPUT, `popup-${name}.png`) });
+    // The body scrolls inside the window; nothing spills out sideways.
+    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBe(360);
+    const expectedErrors = name === 'no-data' ? ['Failed to fetch sidecar state: Sidecar not running'] : [];
+    expect([...new Set(opened.errors)]).toEqual(expectedErrors);
+    expect(opened.foreignRequests).toEqual([]);
+    await page.close();
+  });
+
+  it('shows a block tooltip over the timeline', async () => {
+    const opened = await openPage(browser, server, '', scenarios.tracking);
+    const { page } = opened;
+    await page.getByText('Tracking', { exact: true }).waitFor();
+    await page.getByRole('button', { name: '▸ 1 earlier session' }).click();
+    await page.getByText('Hide', { exact: true }).scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(OUTPUT, 'popup-activity.png') });
+    const bars = page.getByTestId('timeline-bar');
+    await bars.nth(2).hover();
+    await page.getByRole('tooltip').waitFor();
+    await page.screenshot({ path: join(OUTPUT, 'popup-tooltip.png') });
     await page.close();
   });
 });

@@ -1,8 +1,13 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { PageRoot } from '../src/shell/PageRoot';
 import { viewFromHash } from '../src/shell/viewFromHash';
 import { installMockBridge } from './mockBridge';
+
+// The views behind the root are stood in for: only which one is shown matters here.
+vi.mock('../src/views/PopupView', () => ({ PopupView: () => <p>Popup</p> }));
+vi.mock('../src/views/DetailView', () => ({ DetailView: () => <p>Detail</p> }));
+vi.mock('../src/views/SettingsView', () => ({ SettingsView: () => <p>Settings</p> }));
 
 describe('viewFromHash', () => {
   it.each([
