@@ -35,6 +35,66 @@ ensure_web_packages() {
   fi
 }
 
+# Test counts of every suite run so far, for the closing summary line.
+TESTS_PASSED=0
+TESTS_FAILED=0
+
+add_test_counts() {
+  TESTS_PASSED=$((TESTS_PASSED + $1))
+  TESTS_FAILED=$((TESTS_FAILED + $2))
+}
+
+# Runs the C++ suites of a preset and adds their counts.
+run_ctest() {
+  local preset="$1" log status=0 counts
+  log="$(mktemp)"
+  ctest --preset "$preset" --parallel "$(nproc)" | tee "$log" || status=1
+  # "100% tests passed, 0 tests failed out of 42"
+  counts="$(sed -n 's/.*tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\).*/\1 \2/p' "$log" | tail -n 1)"
+  rm -f "$log"
+  if [[ -n "$counts" ]]; then
+    set -- $counts
+    add_test_counts $(($2 - $1)) "$1"
+  elif ((status)); then
+    add_test_counts 0 1
+  fi
+  return $status
+}
+
+# Adds the counts of a Vitest JSON report; a missing report counts as one failure.
+add_vitest_counts() {
+  local counts
+  if counts="$(node -e 'const r = require(process.argv[1]); console.log(r.numPassedTests, r.numFailedTests)' "$1" 2>/dev/null)"; then
+    add_test_counts $counts
+  else
+    add_test_counts 0 1
+  fi
+}
+
+# Builds the pages (web/dist) and runs their unit tests and their browser
+# tests in Debian's Chromium.
+run_web_tests() {
+  [[ -f web/package.json ]] || return 0
+  local report status=0
+  report="$(mktemp -d)"
+  if ! (cd web && npm run --silent build); then
+    add_test_counts 0 1
+    rm -rf "$report"
+    return 1
+  fi
+  (cd web && npx vitest run --reporter=default --reporter=json --outputFile.json="$report/unit.json") || status=1
+  add_vitest_counts "$report/unit.json"
+  (cd web && npx vitest run --config vitest.e2e.config.ts --reporter=default --reporter=json \
+    --outputFile.json="$report/browser.json") || status=1
+  add_vitest_counts "$report/browser.json"
+  rm -rf "$report"
+  return $status
+}
+
+print_test_summary() {
+  echo "summary: $TESTS_PASSED passed, $TESTS_FAILED failed"
+}
+
 build_preset() {
   local preset="$1"
   cmake --preset "$preset" >/dev/null

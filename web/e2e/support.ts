@@ -1,0 +1,157 @@
+// Serves the built pages from localhost and opens them in Debian's Chromium
+// with a stand-in for the shell's command bridge.
+
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { type BrowserContext, chromium, type Page } from 'playwright-core';
+
+export const DIST = resolve(fileURLToPath(new URL('..', import.meta.url)), 'dist');
+export const OUTPUT = resolve(fileURLToPath(new URL('..', import.meta.url)), 'test-output');
+
+const TYPES: Record<string, string> = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+};
+
+export interface PageServer {
+  origin: string;
+  requested: string[];
+  close: () => Promise<void>;
+}
+
+/** A static server for web/dist on 127.0.0.1, with the shell's content types. */
+export async function servePages(): Promise<PageServer> {
+  const requested: string[] = [];
+  const server: Server = createServer((req, res) => {
+    const path = new URL(req.url ?? '/', 'http://localhost').pathname;
+    requested.push(path);
+    const file = normalize(join(DIST, path));
+    const type = TYPES[extname(file)];
+    if (!file.startsWith(DIST) || !type) {
+      res.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = readFileSync(file);
+      res.writeHead(200, { 'Content-Type': type }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+  const { port } = server.address() as AddressInfo;
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    requested,
+    close: () => new Promise((done) => server.close(() => done())),
+  };
+}
+
+// The machine has no network: keep Chromium from trying to reach anything.
+const CHROMIUM_FLAGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+export interface Browser {
+  context: BrowserContext;
+  close: () => Promise<void>;
+}
+
+/** Headless Debian Chromium with a fresh profile folder. */
+export async function launchBrowser(): Promise<Browser> {
+  const profile = mkdtempSync(join(tmpdir(), 'fw-chromium-'));
+  // launchPersistentContext is Playwright's way of passing --user-data-dir.
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_FLAGS,
+    // Playwright hides scroll bars in headless mode; the stylesheet decides here.
+    ignoreDefaultArgs: ['--hide-scrollbars'],
+    viewport: { width: 360, height: 520 },
+    deviceScaleFactor: 2,
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/** A command's answer in a scenario: a JSON result, or { error } to reject. */
+export type MockReply = { result: unknown } | { error: string };
+
+export interface Scenario {
+  replies: Record<string, MockReply>;
+}
+
+export const ok = (result: unknown): MockReply => ({ result });
+export const fail = (error: string): MockReply => ({ error });
+
+/** Installs the bridge stand-in before the page's own script runs. */
+function mockBridge(scenario: Scenario) {
+  const calls: Array<{ cmd: string; args: unknown }> = [];
+  (window as unknown as { __calls: typeof calls }).__calls = calls;
+  (window as unknown as { webkit: unknown }).webkit = {
+    messageHandlers: {
+      ferrowatch: {
+        postMessage(message: { cmd: string; args: unknown }) {
+          calls.push(message);
+          const reply = scenario.replies[message.cmd];
+          if (!reply) return Promise.reject(new Error(`Command ${message.cmd} not found`));
+          if ('error' in reply) return Promise.reject(new Error(reply.error));
+          return Promise.resolve(JSON.parse(JSON.stringify(reply.result)));
+        },
+      },
+    },
+  };
+}
+
+export interface OpenedPage {
+  page: Page;
+  errors: string[];
+  foreignRequests: string[];
+  calls: () => Promise<Array<{ cmd: string; args: unknown }>>;
+}
+
+/** Opens index.html with the given hash part and bridge scenario. */
+export async function openPage(
+  browser: Browser,
+  server: PageServer,
+  hash: string,
+  scenario: Scenario,
+): Promise<OpenedPage> {
+  const page = await browser.context.newPage();
+  const errors: string[] = [];
+  const foreignRequests: string[] = [];
+  page.on('pageerror', (err) => errors.push(err.message));
+  page.on('console', (msg) => {
+    if (msg.type() === 'error') errors.push(msg.text());
+  });
+  await page.route('**/*', (route) => {
+    const url = route.request().url();
+    if (url.startsWith(`${server.origin}/`)) return route.continue();
+    foreignRequests.push(url);
+    return route.abort();
+  });
+  await page.addInitScript(mockBridge, scenario);
+  await page.goto(`${server.origin}/index.html${hash}`);
+  return {
+    page,
+    errors,
+    foreignRequests,
+    calls: () => page.evaluate(() => (window as unknown as { __calls: [] }).__calls),
+  };
+}

@@ -1,0 +1,130 @@
+/**
+ * The pages' only way out of the web view: the desktop shell's command bridge.
+ *
+ * Protocol with the native shell (WebKitGTK):
+ *
+ * Commands. The shell registers a script message handler with reply named
+ * "ferrowatch" (webkit_user_content_manager_register_script_message_handler_with_reply).
+ * The page posts one message per call:
+ *
+ *     window.webkit.messageHandlers.ferrowatch.postMessage({ cmd, args })
+ *
+ *   cmd   the command's name, a string ("get_status", "login", ...), or one of
+ *         the shell's own event commands below;
+ *   args  a plain object of arguments, {} for a command without arguments
+ *         (for example { apiKey: "fwt_..." } for "login").
+ *
+ * postMessage returns a promise. The shell answers each message exactly once:
+ *   - success: webkit_script_message_reply_return_value with the command's JSON
+ *     result as a JavaScript value (objects, arrays, numbers..., null for a
+ *     command without a result); the promise resolves with that value;
+ *   - failure: webkit_script_message_reply_return_error_message with the error
+ *     text; WebKit rejects the promise with an Error whose message is the text.
+ *     `invoke` hands the page the plain text (a string) as the rejection value.
+ *   An unknown command is rejected with "Command {name} not found".
+ *
+ * Events. The page subscribes with the shell command "event:listen" and
+ * unsubscribes with "event:unlisten", both with args { event: "<name>" }
+ * (resolved with null). The shell delivers an event to a subscribed page with
+ * webkit_web_view_call_async_javascript_function, the body
+ *
+ *     return window.__ferrowatchEvent(event, payload);
+ *
+ * and the arguments dictionary { event: "<name>", payload: <JSON value> }.
+ * The payload is passed as an argument, never spliced into script text.
+ * `window.__ferrowatchEvent` is defined by this module as soon as it loads and
+ * ignores events that no handler of the page listens to.
+ */
+
+/** A command's rejection as the pages see it: the error text. */
+export type CommandError = string;
+
+type Args = Record<string, unknown>;
+
+interface BridgeMessage {
+  cmd: string;
+  args: Args;
+}
+
+interface MessageHandler {
+  postMessage(message: BridgeMessage): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: Record<string, MessageHandler | undefined> };
+    __ferrowatchEvent?: (event: string, payload: unknown) => void;
+  }
+}
+
+const HANDLER_NAME = 'ferrowatch';
+
+function errorText(reason: unknown): CommandError {
+  if (reason instanceof Error) return reason.message;
+  if (typeof reason === 'string') return reason;
+  return reason === undefined || reason === null ? '' : String(reason);
+}
+
+/**
+ * Calls a command of the shell. Resolves with its JSON result, rejects with
+ * its error text.
+ */
+export function invoke<T = unknown>(cmd: string, args: Args = {}): Promise<T> {
+  const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
+  if (!handler) {
+    return Promise.reject<T>('Command bridge not available');
+  }
+  let reply: Promise<unknown>;
+  try {
+    reply = Promise.resolve(handler.postMessage({ cmd, args }));
+  } catch (err) {
+    return Promise.reject<T>(errorText(err));
+  }
+  return reply.then(
+    (value) => value as T,
+    (err: unknown) => Promise.reject<T>(errorText(err)),
+  );
+}
+
+type EventHandler = (payload: unknown) => void;
+
+const listeners = new Map<string, Set<EventHandler>>();
+
+window.__ferrowatchEvent = (event: string, payload: unknown) => {
+  const handlers = listeners.get(event);
+  if (!handlers) return;
+  for (const handler of [...handlers]) handler(payload);
+};
+
+/**
+ * Subscribes to a shell event. Returns the function that removes this
+ * handler; the shell is told to stop when the page's last handler of the
+ * event is gone. A failed subscription is left to the caller's promise.
+ */
+export function listen<T>(event: string, handler: (payload: T) => void): {
+  ready: Promise<void>;
+  unlisten: () => void;
+} {
+  let handlers = listeners.get(event);
+  const first = !handlers;
+  if (!handlers) {
+    handlers = new Set();
+    listeners.set(event, handlers);
+  }
+  const entry: EventHandler = (payload) => handler(payload as T);
+  handlers.add(entry);
+  const ready = first ? invoke<null>('event:listen', { event }).then(() => undefined) : Promise.resolve();
+  let removed = false;
+  const unlisten = () => {
+    if (removed) return;
+    removed = true;
+    const current = listeners.get(event);
+    if (!current) return;
+    current.delete(entry);
+    if (current.size === 0) {
+      listeners.delete(event);
+      invoke('event:unlisten', { event }).catch(() => undefined);
+    }
+  };
+  return { ready, unlisten };
+}

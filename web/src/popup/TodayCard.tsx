@@ -1,0 +1,77 @@
+import type { SessionsWithBlocksResponse, TodayStats } from '../data/types';
+import { activityColor, activityLabel } from '../format/names';
+import { formatHours } from '../format/numbers';
+import { roundHalfUp } from '../format/decimal';
+import { Card } from '../ui/Card';
+import { todayFigures } from './figures';
+
+function Figure({ value, caption, tooltip, accent }: { value: string; caption: string; tooltip: string; accent?: boolean }) {
+  return (
+    <div className="flex flex-col items-center gap-0.5" title={tooltip}>
+      <span className={`text-3xl font-bold tracking-tight ${accent ? 'text-(--accent)' : 'text-(--text-primary)'}`}>
+        {value}
+      </span>
+      <span className="text-[10px] text-(--text-secondary)">{caption}</span>
+    </div>
+  );
+}
+
+export function TodayCard({
+  stats,
+  sessionCount,
+  todayActivity,
+}: {
+  stats: TodayStats | null;
+  sessionCount: number;
+  todayActivity: SessionsWithBlocksResponse | null;
+}) {
+  if (!stats) return <p className="py-6 text-center text-xs text-(--text-secondary)">No data yet</p>;
+  const figures = todayFigures(stats, sessionCount, todayActivity, Date.now());
+  return (
+    <Card>
+      <div className="flex justify-center gap-8">
+        <Figure
+          value={formatHours(figures.sessionMinutes / 60)}
+          caption="Session Time"
+          tooltip="Session Time = wall-clock minutes in today's window (from session start/end, clipped at midnight)."
+        />
+        <Figure
+          value={formatHours(figures.devMinutes / 60)}
+          caption="Dev Time"
+          tooltip="Dev Time = effective active coding minutes (canonical tracked_hours_dedup_nocap), not wall-clock elapsed time."
+          accent
+        />
+      </div>
+      <div className="mt-3 flex flex-col items-center border-t border-(--border) pt-3">
+        <span className="text-sm font-medium" data-testid="session-count">
+          {figures.sessionCount}
+        </span>
+        <span className="text-[10px] text-(--text-secondary)">sessions</span>
+      </div>
+      {figures.mix.length > 0 && (
+        <div className="mt-3 border-t border-(--border) pt-3">
+          <div className="flex h-2 overflow-hidden rounded-full bg-(--bg-tertiary)">
+            {figures.mix.map((entry) => (
+              <div
+                key={entry.type}
+                data-testid="mix-segment"
+                style={{
+                  width: `${(entry.count / figures.mixTotal) * 100}%`,
+                  backgroundColor: activityColor(entry.type),
+                }}
+              />
+            ))}
+          </div>
+          <div className="mt-2 flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-(--text-secondary)">
+            {figures.mix.map((entry) => (
+              <span key={entry.type} className="flex items-center gap-1">
+                <span className="size-1.5 rounded-xs" style={{ backgroundColor: activityColor(entry.type) }} />
+                {activityLabel(entry.type)} {roundHalfUp((entry.count / figures.mixTotal) * 100)}%
+              </span>
+            ))}
+          </div>
+        </div>
+      )}
+    </Card>
+  );
+}

@@ -1,0 +1,62 @@
+// Line icons on a 24-unit view box, stroked in the current text colour.
+
+import type { ReactNode } from 'react';
+
+function Icon({ size, children, fill }: { size: number; children: ReactNode; fill?: boolean }) {
+  return (
+    <svg
+      width={size}
+      height={size}
+      viewBox="0 0 24 24"
+      fill={fill ? 'currentColor' : 'none'}
+      stroke="currentColor"
+      strokeWidth={2}
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+      focusable="false"
+    >
+      {children}
+    </svg>
+  );
+}
+
+export const PlayIcon = ({ size = 12 }: { size?: number }) => (
+  <Icon size={size} fill>
+    <path d="M7 4.5v15l12-7.5z" />
+  </Icon>
+);
+
+export const PauseIcon = ({ size = 12 }: { size?: number }) => (
+  <Icon size={size} fill>
+    <rect x="6" y="4.5" width="3.5" height="15" rx="1" />
+    <rect x="14.5" y="4.5" width="3.5" height="15" rx="1" />
+  </Icon>
+);
+
+export const GearIcon = ({ size = 14 }: { size?: number }) => (
+  <Icon size={size}>
+    <circle cx="12" cy="12" r="3" />
+    <path d="M19.4 15a1.65 1.65 0 0 0 .33 1.82l.06.06a2 2 0 1 1-2.83 2.83l-.06-.06a1.65 1.65 0 0 0-1.82-.33 1.65 1.65 0 0 0-1 1.51V21a2 2 0 1 1-4 0v-.09A1.65 1.65 0 0 0 9 19.4a1.65 1.65 0 0 0-1.82.33l-.06.06a2 2 0 1 1-2.83-2.83l.06-.06A1.65 1.65 0 0 0 4.68 15a1.65 1.65 0 0 0-1.51-1H3a2 2 0 1 1 0-4h.09A1.65 1.65 0 0 0 4.6 9a1.65 1.65 0 0 0-.33-1.82l-.06-.06a2 2 0 1 1 2.83-2.83l.06.06A1.65 1.65 0 0 0 9 4.68a1.65 1.65 0 0 0 1-1.51V3a2 2 0 1 1 4 0v.09a1.65 1.65 0 0 0 1 1.51 1.65 1.65 0 0 0 1.82-.33l.06-.06a2 2 0 1 1 2.83 2.83l-.06.06A1.65 1.65 0 0 0 19.4 9a1.65 1.65 0 0 0 1.51 1H21a2 2 0 1 1 0 4h-.09a1.65 1.65 0 0 0-1.51 1z" />
+  </Icon>
+);
+
+/** Two arrows pointing out to opposite corners. */
+export const ExpandIcon = ({ size = 12 }: { size?: number }) => (
+  <Icon size={size}>
+    <path d="M15 3h6v6M9 21H3v-6M21 3l-7 7M3 21l7-7" />
+  </Icon>
+);
+
+/** A door with an arrow leaving it. */
+export const LogOutIcon = ({ size = 14 }: { size?: number }) => (
+  <Icon size={size}>
+    <path d="M9 21H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2h4M16 17l5-5-5-5M21 12H9" />
+  </Icon>
+);
+
+export const PowerIcon = ({ size = 14 }: { size?: number }) => (
+  <Icon size={size}>
+    <path d="M18.36 6.64a9 9 0 1 1-12.73 0M12 2v10" />
+  </Icon>
+);

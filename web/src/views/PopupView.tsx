@@ -1,0 +1,38 @@
+import { ActivityCard } from '../activity/ActivityCard';
+import { useLivePoller } from '../data/livePoller';
+import { CurrentSessionCard } from '../popup/CurrentSessionCard';
+import { useFrontmostApp } from '../popup/frontmostApp';
+import { PopupFooter } from '../popup/PopupFooter';
+import { PopupHeader } from '../popup/PopupHeader';
+import { BANNER_DEFAULT_TEXT, showsBanner } from '../popup/status';
+import { TodayCard } from '../popup/TodayCard';
+
+/** What the tray popup shows once the user is signed in. */
+export function PopupView() {
+  const { status, stats, dayActivity, todayActivity, loading } = useLivePoller();
+  const activeWindow = useFrontmostApp();
+  if (loading) {
+    return (
+      <div className="flex h-screen items-center justify-center bg-(--bg-primary) text-xs text-(--text-secondary)">
+        Loading...
+      </div>
+    );
+  }
+  return (
+    <div className="flex h-screen flex-col bg-(--bg-primary)">
+      <PopupHeader status={status} activeWindow={activeWindow} />
+      <div className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto px-4 py-3">
+        {status && showsBanner(status) && (
+          <div className="rounded-xl border border-(--warning)/30 bg-(--warning)/10 px-4 py-3" role="alert">
+            <p className="text-sm font-medium text-(--text-primary)">Tracking needs attention</p>
+            <p className="mt-1 text-xs text-(--text-secondary)">{status.error || BANNER_DEFAULT_TEXT}</p>
+          </div>
+        )}
+        <TodayCard stats={stats} sessionCount={dayActivity.length} todayActivity={todayActivity} />
+        <CurrentSessionCard todayActivity={todayActivity} />
+        <ActivityCard runs={dayActivity} todayActivity={todayActivity} defaultExpanded={false} />
+      </div>
+      <PopupFooter />
+    </div>
+  );
+}

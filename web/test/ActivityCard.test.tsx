@@ -1,0 +1,201 @@
+import { render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ActivityCard } from '../src/activity/ActivityCard';
+import { blockTrack, idleGapMinutes, runTrack, tooltipLeft } from '../src/activity/layout';
+import type { DayActivityRun, SessionsWithBlocksResponse } from '../src/data/types';
+import { block, session } from './fixtures';
+
+const NOW = Date.parse('2024-03-05T16:00:00Z');
+const at = (minutesAgo: number) => new Date(NOW - minutesAgo * 60000).toISOString();
+
+beforeEach(() => vi.useFakeTimers({ toFake: ['Date'], now: NOW }));
+afterEach(() => vi.useRealTimers());
+
+const timed = (startAgo: number, endAgo: number, fields = {}) =>
+  block({ effective_started_at: at(startAgo), effective_ended_at: at(endAgo), ...fields });
+
+describe('track layout', () => {
+  it('sorts blocks by start, spans from the first start to now and keeps bars visible', () => {
+    const a = timed(30, 20, { id: 'a' });
+    const b = timed(60, 60, { id: 'b' }); // no length at all
+    const c = timed(30, 25, { id: 'c' }); // same start as a: keeps its place after it
+    const { bars, first, span } = blockTrack([a, b, c], NOW);
+    expect(bars.map((bar) => bar.item.id)).toEqual(['b', 'a', 'c']);
+    expect(first).toBe(NOW - 3600000);
+    expect(span).toBe(3600000);
+    expect(bars.map((bar) => [bar.left, bar.width])).toEqual([
+      [0, 0.5],
+      [50, (10 / 60) * 100],
+      [50, (5 / 60) * 100],
+    ]);
+  });
+
+  it('reaches a block that ends after now and is at least one minute wide', () => {
+    expect(blockTrack([timed(10, -10)], NOW).span).toBe(20 * 60000);
+    expect(blockTrack([timed(0.1, 0.1)], NOW).span).toBe(60000);
+  });
+
+  it('keeps runs in list order and measures up to now', () => {
+    const runs = [
+      { start_time: at(10), end_time: at(5) },
+      { start_time: at(40), end_time: at(20) },
+    ];
+    const { bars, first, span } = runTrack(runs, NOW);
+    expect(first).toBe(NOW - 40 * 60000);
+    expect(span).toBe(40 * 60000);
+    expect(bars.map((bar) => bar.left)).toEqual([75, 0]);
+  });
+
+  it.each([
+    [5, 15],
+    [15, 15],
+    [50, 50],
+    [90, 85],
+  ])('puts a tooltip centred at %s%% at %s%%', (centre, left) => {
+    expect(tooltipLeft(centre)).toBe(left);
+  });
+
+  it.each([
+    ['the first bar', [timed(30, 20)], 0, null],
+    ['overlapping blocks', [timed(30, 10), timed(20, 5)], 1, null],
+    ['a gap under a minute', [timed(30, 20), timed(19.5, 5)], 1, null],
+    ['a gap of 5 minutes', [timed(30, 20), timed(15, 5)], 1, 5],
+  ])('idle gap: %s', (_, blocks, index, gap) => {
+    expect(idleGapMinutes(blockTrack(blocks, NOW).bars, index)).toBe(gap);
+  });
+});
+
+const fresh = (sessions: ReturnType<typeof session>[], ageMs = 60000): SessionsWithBlocksResponse => ({
+  generated_at: new Date(NOW - ageMs).toISOString(),
+  tracked_minutes_today: 0,
+  sessions,
+});
+
+const runs: DayActivityRun[] = [
+  { tool: 'claude-code', start_time: at(60), end_time: at(50), activity_type: 'coding', tick_count: 5, status: 'done' },
+  { tool: 'codex-cli', start_time: at(45), end_time: at(40), activity_type: 'executing', tick_count: 2, status: 'done' },
+  { tool: 'aider', start_time: at(30), end_time: at(20), activity_type: 'coding', tick_count: 9, status: 'done' },
+  { tool: 'pair-bot', start_time: at(10), end_time: at(0), activity_type: 'deep_work', tick_count: 3, status: 'active' },
+];
+
+const daySessions = () => [
+  session({ id: 'now', started_at: at(30), work_blocks: [timed(30, 1, { canonical_repo_name: 'acme/api', auto_minutes: 25 })] }),
+  session({
+    id: 'morning',
+    started_at: at(300),
+    ended_at: at(200),
+    is_active: false,
+    work_blocks: [timed(300, 200, { canonical_repo_name: 'local/cursor', workspace_fingerprint: 'abcdef123456', auto_minutes: 90 })],
+  }),
+];
+
+describe('ActivityCard', () => {
+  it('draws fresh today\u2019s data and turns to the local runs when it ages', () => {
+    const view = render(<ActivityCard runs={runs} todayActivity={fresh(daySessions(), 299999)} defaultExpanded={false} />);
+    expect(screen.getByText('Synced')).toBeInTheDocument();
+    view.rerender(<ActivityCard runs={runs} todayActivity={fresh(daySessions(), 300000)} defaultExpanded={false} />);
+    expect(screen.getByText('Live (local)')).toBeInTheDocument();
+  });
+
+  it('starts the earlier sessions collapsed again after the local card stood in', async () => {
+    const user = userEvent.setup();
+    const view = render(<ActivityCard runs={runs} todayActivity={fresh(daySessions())} defaultExpanded={false} />);
+    await user.click(screen.getByRole('button', { name: '▸ 1 earlier session' }));
+    expect(screen.getAllByTestId('earlier-session')).toHaveLength(1);
+    view.rerender(<ActivityCard runs={runs} todayActivity={fresh(daySessions(), 400000)} defaultExpanded={false} />);
+    view.rerender(<ActivityCard runs={runs} todayActivity={fresh(daySessions())} defaultExpanded={false} />);
+    expect(screen.queryAllByTestId('earlier-session')).toHaveLength(0);
+    expect(screen.getByRole('button', { name: '▸ 1 earlier session' })).toBeInTheDocument();
+  });
+
+  it('shows totals, legend and the expanded earlier sessions', async () => {
+    const user = userEvent.setup();
+    render(<ActivityCard runs={[]} todayActivity={fresh(daySessions())} defaultExpanded />);
+    expect(screen.getByText('2 sessions')).toBeInTheDocument();
+    expect(screen.getByTitle(/^Session Time:/)).toHaveTextContent('2h 10m'); // 30m today + 100m earlier
+    expect(screen.getByTitle(/^Dev Time:/)).toHaveTextContent('1h 55m');
+    expect(screen.getByText('api')).toBeInTheDocument();
+    expect(screen.getAllByText('cursor · abcdef12')).toHaveLength(2); // legend and row
+    const row = screen.getByTestId('earlier-session');
+    expect(row).toHaveTextContent('6:00 AM – 7:40 AM');
+    expect(row).toHaveTextContent('cursor · abcdef12');
+    expect(row).toHaveTextContent('1h 30m');
+    await user.click(screen.getByRole('button', { name: 'Hide' }));
+    expect(screen.queryByTestId('earlier-session')).toBeNull();
+  });
+
+  it('lists earlier sessions latest first, an open one ending "Now"', () => {
+    const sessions = [
+      session({ id: 'a', started_at: at(300), ended_at: at(290), is_active: false }),
+      session({ id: 'b', started_at: at(100), ended_at: null, is_active: null }),
+      session({ id: 'c', started_at: at(200), ended_at: at(190), is_active: false }),
+    ];
+    render(<ActivityCard runs={[]} todayActivity={fresh(sessions)} defaultExpanded />);
+    expect(screen.getAllByTestId('earlier-session').map((r) => r.textContent?.split(' – ')[0])).toEqual([
+      '9:20 AM',
+      '7:40 AM',
+      '6:00 AM',
+    ]);
+    expect(screen.getAllByTestId('earlier-session')[0]).toHaveTextContent('9:20 AM – Now');
+    expect(screen.getByText('3 sessions')).toBeInTheDocument();
+  });
+
+  it.each([
+    ['fresh data without sessions', [], fresh([]), true],
+    ['no runs and no fresh data', [], null, false],
+    ['no runs and stale data', [], fresh(daySessions(), 600000), false],
+  ])('is empty with %s', (_, r, today, synced) => {
+    render(<ActivityCard runs={r} todayActivity={today} defaultExpanded={false} />);
+    expect(screen.getByText('No activity yet today')).toBeInTheDocument();
+    expect(screen.queryByText('Synced') !== null).toBe(synced);
+    expect(screen.queryByText('Live (local)')).toBeNull();
+  });
+
+  it('shows a block\u2019s tooltip on hover, kept inside the track', async () => {
+    const user = userEvent.setup();
+    const blocks = [
+      timed(60, 57, { id: 'early', canonical_repo_name: 'local/cursor', workspace_fingerprint: 'ffff0000aaaa', project_display_name: 'Platform' }),
+      timed(50, 40, { id: 'late', canonical_repo_name: 'acme/api', project_display_name: 'api', auto_minutes: 9, lines_added: 3 }),
+    ];
+    render(<ActivityCard runs={[]} todayActivity={fresh([session({ work_blocks: blocks })])} defaultExpanded={false} />);
+    const bars = screen.getAllByTestId('timeline-bar');
+    await user.hover(bars[0]);
+    let tip = screen.getByRole('tooltip');
+    expect(tip.style.left).toBe('15%'); // centre at 2.5 %
+    expect(tip).toHaveTextContent('cursor · ffff0000');
+    expect(tip).toHaveTextContent('Mapped to Platform');
+    expect(tip).toHaveTextContent('10:00 AM – 10:03 AM');
+    expect(tip).not.toHaveTextContent('idle before');
+    expect(bars.map((b) => b.style.opacity)).toEqual(['1', '0.4']);
+    await user.unhover(bars[0]);
+    expect(screen.queryByRole('tooltip')).toBeNull();
+    expect(bars.map((b) => b.style.opacity)).toEqual(['0.85', '0.85']);
+
+    await user.hover(bars[1]);
+    tip = screen.getByRole('tooltip');
+    expect(tip).toHaveTextContent('7m idle before');
+    expect(tip).not.toHaveTextContent('Mapped to'); // the project's name is the label
+    expect(within(tip).getByText('+3')).toBeInTheDocument();
+    expect(within(tip).getByText('9m')).toBeInTheDocument();
+  });
+
+  it('draws the local runs with their legend and the last three runs', () => {
+    render(<ActivityCard runs={runs} todayActivity={null} defaultExpanded={false} />);
+    expect(screen.getByText('Live (local)')).toBeInTheDocument();
+    const bars = screen.getAllByTestId('timeline-bar');
+    expect(bars.map((b) => b.getAttribute('title'))).toEqual([
+      'Claude Code - Coding (5 ticks)',
+      'Codex CLI - Commands (2 ticks)',
+      'Aider - Coding (9 ticks)',
+      'pair-bot - deep_work (3 ticks)',
+    ]);
+    expect(bars.map((b) => b.style.opacity)).toEqual(['0.7', '0.7', '0.7', '1']);
+    expect(bars[3].style.backgroundColor).toBe('var(--activity-unknown)');
+    expect(screen.getAllByTestId('recent-run').map((r) => r.textContent)).toEqual([
+      'pair-botdeep_work10:50 AM - 11:00 AM',
+      'AiderCoding10:30 AM - 10:40 AM',
+      'Codex CLICommands10:15 AM - 10:20 AM',
+    ]);
+  });
+});

@@ -1,0 +1,53 @@
+import { describe, expect, it } from 'vitest';
+import { invoke, listen } from '../src/bridge';
+import { installMockBridge } from './mockBridge';
+
+describe('invoke', () => {
+  it('posts {cmd, args} and resolves with the reply value', async () => {
+    const bridge = installMockBridge({ login: { ok: true, email: 'a@b.c' } });
+    await expect(invoke('login', { apiKey: 'fwt_x' })).resolves.toEqual({ ok: true, email: 'a@b.c' });
+    await expect(invoke('login')).resolves.toBeTruthy();
+    expect(bridge.calls).toEqual([
+      { cmd: 'login', args: { apiKey: 'fwt_x' } },
+      { cmd: 'login', args: {} },
+    ]);
+  });
+
+  it.each([
+    ['an Error, as WebKit rejects', new Error('Invalid API key'), 'Invalid API key'],
+    ['an Error without a message', new Error(''), ''],
+  ])('rejects with the plain text of %s', async (_, reply, text) => {
+    installMockBridge({ login: reply });
+    await expect(invoke('login')).rejects.toBe(text);
+  });
+
+  it('rejects when the page runs outside the shell', async () => {
+    await expect(invoke('get_status')).rejects.toBe('Command bridge not available');
+  });
+});
+
+describe('listen', () => {
+  it('subscribes once per event, delivers payloads and unsubscribes after the last handler', async () => {
+    const bridge = installMockBridge({ 'event:listen': null, 'event:unlisten': null });
+    const seen: unknown[] = [];
+    const a = listen('window-changed', (p) => seen.push(['a', p]));
+    const b = listen('window-changed', (p) => seen.push(['b', p]));
+    await Promise.all([a.ready, b.ready]);
+    window.__ferrowatchEvent?.('window-changed', { app_name: 'Code' });
+    window.__ferrowatchEvent?.('other-event', { app_name: 'x' });
+    a.unlisten();
+    a.unlisten();
+    window.__ferrowatchEvent?.('window-changed', { app_name: 'Term' });
+    b.unlisten();
+    window.__ferrowatchEvent?.('window-changed', { app_name: 'late' });
+    expect(seen).toEqual([
+      ['a', { app_name: 'Code' }],
+      ['b', { app_name: 'Code' }],
+      ['b', { app_name: 'Term' }],
+    ]);
+    expect(bridge.calls).toEqual([
+      { cmd: 'event:listen', args: { event: 'window-changed' } },
+      { cmd: 'event:unlisten', args: { event: 'window-changed' } },
+    ]);
+  });
+});
