@@ -86,6 +86,26 @@ std::vector<ProcessEntry> parse_process_listing(std::string_view listing) {
   return entries;
 }
 
+namespace {
+
+bool is_user_service_manager(std::string_view command) {
+  const size_t end = command.find(' ');
+  std::string_view program = command.substr(0, end);
+  if (auto slash = program.rfind('/'); slash != std::string_view::npos) program.remove_prefix(slash + 1);
+  return program == "systemd" && end != std::string_view::npos &&
+         command.substr(end).find(" --user") != std::string_view::npos;
+}
+
+bool adopted_as_orphan(const std::vector<ProcessEntry>& entries, std::uint32_t ppid) {
+  if (ppid == 1) return true;
+  for (const auto& e : entries) {
+    if (e.pid == ppid) return is_user_service_manager(e.command);
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<ProcessEntry> stale_sidecar_entries(const std::vector<ProcessEntry>& entries,
                                                 const SidecarCandidates& c) {
   const std::string launcher = c.launcher.string();
@@ -93,7 +113,7 @@ std::vector<ProcessEntry> stale_sidecar_entries(const std::vector<ProcessEntry>&
   const std::string script_relative = !script.empty() && script.front() == '/' ? script.substr(1) : script;
   std::vector<ProcessEntry> stale;
   for (const auto& e : entries) {
-    if (e.ppid != 1) continue;
+    if (!adopted_as_orphan(entries, e.ppid)) continue;
     if (e.command.find(launcher) != std::string::npos || e.command.find(script) != std::string::npos ||
         e.command.find(script_relative) != std::string::npos) {
       stale.push_back(e);

@@ -47,8 +47,11 @@ struct ProcessEntry {
 // lines that do not start with two unsigned numbers are skipped.
 std::vector<ProcessEntry> parse_process_listing(std::string_view listing);
 
-// A stale copy was orphaned (its parent is process 1) and its command holds
-// the launcher path, the bundle's script path, or that path without its "/".
+// A stale copy was orphaned and its command holds the launcher path, the
+// bundle's script path, or that path without its "/". Orphans are adopted by
+// process 1, or, in a systemd user session, by the user's service manager
+// (`systemd --user` marks itself as the subreaper of the session), so a
+// parent that is that manager counts as process 1 does.
 std::vector<ProcessEntry> stale_sidecar_entries(const std::vector<ProcessEntry>& entries,
                                                 const SidecarCandidates& c);
 

@@ -32,7 +32,9 @@ struct DaemonInput {
 };
 
 struct SidecarState {
-  std::shared_ptr<DaemonInput> stdin;  // present while a daemon is connected
+  // Present while a daemon is connected. Owned here alone (the record is
+  // move-only), so that dropping it really closes the daemon's input.
+  std::unique_ptr<DaemonInput> stdin;
   std::optional<AppHandle> app_handle;
   bool running = false;
   bool authenticated = false;

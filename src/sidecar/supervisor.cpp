@@ -60,7 +60,7 @@ void Supervisor::end_stale_copies(const SidecarCandidates& candidates) const {
   }
 }
 
-asio::awaitable<Result<void>> Supervisor::start_sidecar(const AppHandle& app) {
+asio::awaitable<Result<void>> Supervisor::start_sidecar(AppHandle app) {
   auto exe = executable_path();
   if (!exe) co_return std::move(exe).take_error();
   auto candidates = sidecar_candidates(*exe);
@@ -80,13 +80,13 @@ asio::awaitable<Result<void>> Supervisor::start_sidecar(const AppHandle& app) {
     auto state = co_await state_->lock();
     state->running = true;
     // Replacing an earlier pipe closes that daemon's input.
-    state->stdin = std::make_shared<DaemonInput>(std::move(child->stdin_pipe), generation);
-    state->app_handle = app;
+    state->stdin = std::make_unique<DaemonInput>(std::move(child->stdin_pipe), generation);
+    state->app_handle = std::move(app);
   }
-  auto self = shared_from_this();
-  spawn_task(executor_, self->read_sidecar_stdout(LineReader(std::move(child->stdout_pipe)), generation),
+  spawn_task(executor_,
+             read_sidecar_stdout(shared_from_this(), LineReader(std::move(child->stdout_pipe)), generation),
              "read_sidecar_stdout");
-  spawn_task(executor_, self->read_sidecar_stderr(LineReader(std::move(child->stderr_pipe))),
+  spawn_task(executor_, read_sidecar_stderr(shared_from_this(), LineReader(std::move(child->stderr_pipe))),
              "read_sidecar_stderr");
   co_return success();
 }
@@ -116,8 +116,8 @@ asio::awaitable<void> Supervisor::handle_stdout_line(std::string_view raw) {
   }
 }
 
-asio::awaitable<void> Supervisor::read_sidecar_stdout(LineReader reader, std::uint64_t generation) {
-  auto self = shared_from_this();  // the task keeps the supervisor alive
+asio::awaitable<void> Supervisor::read_sidecar_stdout(std::shared_ptr<Supervisor> self,
+                                                     LineReader reader, std::uint64_t generation) {
   std::string line;
   for (;;) {
     auto n = co_await reader.read_line(line);
@@ -126,13 +126,13 @@ asio::awaitable<void> Supervisor::read_sidecar_stdout(LineReader reader, std::ui
       break;
     }
     if (*n == 0) break;
-    co_await handle_stdout_line(line);
+    co_await self->handle_stdout_line(line);
   }
   log_line("[sidecar] stdout closed — sidecar exited");
 
   std::optional<AppHandle> restart_with;
   {
-    auto state = co_await state_->lock();
+    auto state = co_await self->state_->lock();
     // Only the current daemon's end counts: a daemon that a restart stopped,
     // or whose input a later start replaced, must not clear the new
     // daemon's connection or schedule another start.
@@ -144,23 +144,27 @@ asio::awaitable<void> Supervisor::read_sidecar_stdout(LineReader reader, std::ui
   }
   if (restart_with) {
     log_line("[sidecar] Will auto-restart in 3s...");
-    std::thread([self, app = std::move(*restart_with)]() mutable {
-      self->auto_restart_thread(std::move(app));
-    }).detach();
+    std::thread(auto_restart_thread, std::weak_ptr<Supervisor>(self), std::move(*restart_with))
+        .detach();
   }
 }
 
-void Supervisor::auto_restart_thread(AppHandle app) {
-  std::this_thread::sleep_for(settings_.auto_restart_delay);
+void Supervisor::auto_restart_thread(std::weak_ptr<Supervisor> supervisor, AppHandle app) {
+  std::chrono::milliseconds delay{};
+  if (auto self = supervisor.lock()) delay = self->settings_.auto_restart_delay;
+  std::this_thread::sleep_for(delay);
+  // The thread holds no strong reference while it sleeps: a supervisor torn
+  // down with its runtime in the meantime is simply not restarted.
+  auto self = supervisor.lock();
+  if (!self) return;
   try {
-    asio::co_spawn(executor_, auto_restart_block(std::move(app)), asio::use_future).get();
+    asio::co_spawn(self->executor_, self->auto_restart_block(std::move(app)), asio::use_future).get();
   } catch (const std::exception& e) {
     log_line(std::string("[sidecar] Auto-restart failed: ") + e.what());
   }
 }
 
 asio::awaitable<void> Supervisor::auto_restart_block(AppHandle app) {
-  auto self = shared_from_this();
   auto started = co_await start_sidecar(app);
   if (started) {
     log_line("[sidecar] Auto-restart succeeded");
@@ -169,8 +173,8 @@ asio::awaitable<void> Supervisor::auto_restart_block(AppHandle app) {
   }
 }
 
-asio::awaitable<void> Supervisor::read_sidecar_stderr(LineReader reader) {
-  auto self = shared_from_this();
+asio::awaitable<void> Supervisor::read_sidecar_stderr(std::shared_ptr<Supervisor> self,
+                                                     LineReader reader) {
   std::string line;
   for (;;) {
     auto n = co_await reader.read_line(line);
@@ -179,13 +183,13 @@ asio::awaitable<void> Supervisor::read_sidecar_stderr(LineReader reader) {
     log_line("[sidecar] " + std::string(text));
     const StderrPhrase phrase = scan_stderr_line(text);
     if (phrase != StderrPhrase::none) {
-      auto state = co_await state_->lock();
+      auto state = co_await self->state_->lock();
       apply_stderr_phrase(*state, phrase);
     }
   }
 }
 
-asio::awaitable<Result<void>> Supervisor::restart_sidecar(const AppHandle& app) {
+asio::awaitable<Result<void>> Supervisor::restart_sidecar(AppHandle app) {
   {
     auto state = co_await state_->lock();
     if (state->stdin) {
@@ -203,11 +207,10 @@ asio::awaitable<Result<void>> Supervisor::restart_sidecar(const AppHandle& app) 
   }
   asio::steady_timer grace(executor_, settings_.restart_grace);
   co_await grace.async_wait(asio::use_awaitable);
-  co_return co_await start_sidecar(app);
+  co_return co_await start_sidecar(std::move(app));
 }
 
-asio::awaitable<Result<void>> Supervisor::write_line(const std::string& line,
-                                                      std::string_view error_prefix) {
+asio::awaitable<Result<void>> Supervisor::write_line(std::string line, const char* error_prefix) {
   auto state = co_await state_->lock();
   if (!state->stdin) co_return fail("Sidecar stdin not available");
   std::error_code ec;
@@ -219,12 +222,12 @@ asio::awaitable<Result<void>> Supervisor::write_line(const std::string& line,
   co_return success();
 }
 
-asio::awaitable<Result<void>> Supervisor::send_sidecar_request(std::string_view method) {
+asio::awaitable<Result<void>> Supervisor::send_sidecar_request(std::string method) {
   co_return co_await write_line(request_line(method), "Failed to write to sidecar: ");
 }
 
-asio::awaitable<Result<void>> Supervisor::send_sidecar_notification(std::string_view method,
-                                                                     const nlohmann::json& params) {
+asio::awaitable<Result<void>> Supervisor::send_sidecar_notification(std::string method,
+                                                                     nlohmann::json params) {
   co_return co_await write_line(notification_line(method, params),
                                 "Failed to write notification to sidecar: ");
 }

@@ -42,15 +42,17 @@ class Supervisor : public std::enable_shared_from_this<Supervisor> {
 
   // Finds the daemon, ends stale copies, spawns it with piped streams,
   // stores its input and the handle, and starts the two readers.
-  asio::awaitable<Result<void>> start_sidecar(const AppHandle& app);
+  asio::awaitable<Result<void>> start_sidecar(AppHandle app);
 
   // Sends "stop" while a daemon is connected, resets the connection flags,
   // waits briefly and starts a new daemon.
-  asio::awaitable<Result<void>> restart_sidecar(const AppHandle& app);
+  asio::awaitable<Result<void>> restart_sidecar(AppHandle app);
 
-  asio::awaitable<Result<void>> send_sidecar_request(std::string_view method);
-  asio::awaitable<Result<void>> send_sidecar_notification(std::string_view method,
-                                                          const nlohmann::json& params);
+  // Coroutines take their arguments by value: a caller may spawn them
+  // rather than await them at once.
+  asio::awaitable<Result<void>> send_sidecar_request(std::string method);
+  asio::awaitable<Result<void>> send_sidecar_notification(std::string method,
+                                                          nlohmann::json params);
 
   const std::shared_ptr<SharedSidecarState>& state() const { return state_; }
   const asio::any_io_executor& executor() const { return executor_; }
@@ -59,14 +61,16 @@ class Supervisor : public std::enable_shared_from_this<Supervisor> {
   Supervisor(asio::any_io_executor ex, std::shared_ptr<SharedSidecarState> state,
              SupervisorSettings settings);
 
-  asio::awaitable<void> read_sidecar_stdout(LineReader reader, std::uint64_t generation);
-  asio::awaitable<void> read_sidecar_stderr(LineReader reader);
+  // The reader tasks own a reference to the supervisor from their creation on.
+  static asio::awaitable<void> read_sidecar_stdout(std::shared_ptr<Supervisor> self, LineReader reader,
+                                                   std::uint64_t generation);
+  static asio::awaitable<void> read_sidecar_stderr(std::shared_ptr<Supervisor> self, LineReader reader);
   asio::awaitable<void> handle_stdout_line(std::string_view line);
-  void auto_restart_thread(AppHandle app);
+  static void auto_restart_thread(std::weak_ptr<Supervisor> supervisor, AppHandle app);
   asio::awaitable<void> auto_restart_block(AppHandle app);
   Result<std::filesystem::path> executable_path() const;
   void end_stale_copies(const SidecarCandidates& candidates) const;
-  asio::awaitable<Result<void>> write_line(const std::string& line, std::string_view error_prefix);
+  asio::awaitable<Result<void>> write_line(std::string line, const char* error_prefix);
 
   asio::any_io_executor executor_;
   std::shared_ptr<SharedSidecarState> state_;

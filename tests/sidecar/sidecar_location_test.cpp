@@ -122,10 +122,14 @@ TEST(StaleSidecarEntries, OnlyOrphansWithAMatchText) {
       {13, 1, "node /opt/app/bin/../Resources/bridge.cjs"},
       {14, 1, "/opt/app/bin/ferrowatch"},
       {15, 1, "/OPT/app/bin/ferrowatch-sidecar"},
+      {900, 1, "/lib/systemd/systemd --user"},
+      {901, 1, "/usr/bin/dbus-daemon --session"},
+      {16, 900, "/opt/app/bin/ferrowatch-sidecar"},  // adopted by the user's service manager
+      {17, 901, "/opt/app/bin/ferrowatch-sidecar"},  // a live child of some other program
   };
   std::vector<std::uint32_t> pids;
   for (auto& e : stale_sidecar_entries(entries, *c)) pids.push_back(e.pid);
-  EXPECT_EQ(pids, (std::vector<std::uint32_t>{10, 12, 13}));
+  EXPECT_EQ(pids, (std::vector<std::uint32_t>{10, 12, 13, 16}));
 }
 
 }  // namespace

@@ -41,6 +41,13 @@ const char* kReadInput =
     "  case \"$line\" in *'\"stop\"'*) exit 0;; esac\n"
     "done\n";
 
+// What the tests look at; the state itself is move-only (it owns the pipe).
+struct Seen {
+  bool connected, running, authenticated, paused;
+  std::uint32_t active_runs, total_ticks;
+  std::optional<std::string> last_error, sessions_generated_at;
+};
+
 class SupervisorHarness {
  public:
   explicit SupervisorHarness(const std::string& body, std::size_t threads = 4,
@@ -69,13 +76,15 @@ class SupervisorHarness {
   }
   Result<void> start() { return run(supervisor_->start_sidecar(nullptr)); }
 
-  SidecarState snapshot() {
-    return run([](std::shared_ptr<SharedSidecarState> s) -> asio::awaitable<SidecarState> {
-      auto locked = co_await s->lock();
-      co_return *locked;
+  Seen snapshot() {
+    return run([](std::shared_ptr<SharedSidecarState> s) -> asio::awaitable<Seen> {
+      auto st = co_await s->lock();
+      co_return Seen{st->stdin != nullptr, st->running,     st->authenticated,
+                     st->paused,          st->active_runs, st->total_ticks,
+                     st->last_error,      st->sessions_generated_at};
     }(state_));
   }
-  bool eventually_state(const std::function<bool(const SidecarState&)>& pred) {
+  bool eventually_state(const std::function<bool(const Seen&)>& pred) {
     return eventually([&] { return pred(snapshot()); });
   }
 
@@ -119,7 +128,7 @@ TEST(Supervisor, NotificationsAndPhrasesFillTheState) {
   }));
   ASSERT_TRUE(h.run(h.supervisor_->send_sidecar_request("go")).ok());
   ASSERT_TRUE(h.log.wait_for("[sidecar] Error: Quota exceeded"));
-  ASSERT_TRUE(h.eventually_state([](const SidecarState& s) { return s.last_error.has_value(); }));
+  ASSERT_TRUE(h.eventually_state([](const Seen& s) { return s.last_error.has_value(); }));
   auto s = h.snapshot();
   EXPECT_TRUE(s.authenticated);
   EXPECT_TRUE(s.paused);
@@ -127,7 +136,7 @@ TEST(Supervisor, NotificationsAndPhrasesFillTheState) {
   EXPECT_EQ(s.total_ticks, 12u);
   EXPECT_EQ(s.sessions_generated_at, "g");
   EXPECT_EQ(s.last_error, "Quota exceeded");
-  EXPECT_TRUE(s.stdin);
+  EXPECT_TRUE(s.connected);
   EXPECT_EQ(h.log.matching("[sidecar] Error:").size(), 1u);  // the numeric message is ignored
   auto lines = h.log.lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -152,7 +161,7 @@ TEST(Supervisor, ExitLeadsToOneAutomaticRestart) {
   EXPECT_EQ(h.spawned_pids().size(), 2u);
   auto s = h.snapshot();
   EXPECT_TRUE(s.running);
-  EXPECT_TRUE(s.stdin);
+  EXPECT_TRUE(s.connected);
 }
 
 TEST(Supervisor, EndOfOutputStopsAtOnceAndKeepsTheFigures) {
@@ -166,7 +175,7 @@ TEST(Supervisor, EndOfOutputStopsAtOnceAndKeepsTheFigures) {
   ASSERT_TRUE(h.log.wait_for("[sidecar] Will auto-restart in 3s..."));
   auto s = h.snapshot();
   EXPECT_FALSE(s.running);
-  EXPECT_FALSE(s.stdin);
+  EXPECT_FALSE(s.connected);
   EXPECT_TRUE(s.authenticated);
   EXPECT_EQ(s.total_ticks, 5u);
 }
@@ -185,7 +194,7 @@ TEST(Supervisor, InvalidUtf8OnOutputEndsItInvalidOnErrorStreamEndsOnlyThat) {
       "echo '{\"jsonrpc\":\"2.0\",\"result\":{\"method\":\"statusUpdate\",\"total_ticks\":9}}'\n"
       "exec sleep 600\n");
   ASSERT_TRUE(err_bad.start().ok());
-  ASSERT_TRUE(err_bad.eventually_state([](const SidecarState& s) { return s.total_ticks == 9; }));
+  ASSERT_TRUE(err_bad.eventually_state([](const Seen& s) { return s.total_ticks == 9; }));
   EXPECT_TRUE(err_bad.log.matching("stdout closed").empty());
 }
 
@@ -196,7 +205,7 @@ TEST(Supervisor, TenMegabyteLineArrivesWhole) {
       "printf '\"}}\\n'\n"
       "exec sleep 600\n");
   ASSERT_TRUE(h.start().ok());
-  ASSERT_TRUE(h.eventually_state([](const SidecarState& s) { return s.sessions_generated_at.has_value(); }));
+  ASSERT_TRUE(h.eventually_state([](const Seen& s) { return s.sessions_generated_at.has_value(); }));
   EXPECT_EQ(h.snapshot().sessions_generated_at->size(), 10485760u);
 }
 
@@ -222,7 +231,7 @@ TEST(Supervisor, WritersNeedAConnectedDaemonAndWriteWholeLines) {
 TEST(Supervisor, RestartStopsTheOldDaemonWithoutAnAutomaticRestart) {
   SupervisorHarness h(std::string("echo 'Authenticated as a@b.c' >&2\n") + kReadInput);
   ASSERT_TRUE(h.start().ok());
-  ASSERT_TRUE(h.eventually_state([](const SidecarState& s) { return s.authenticated; }));
+  ASSERT_TRUE(h.eventually_state([](const Seen& s) { return s.authenticated; }));
   ASSERT_TRUE(h.run(h.supervisor_->restart_sidecar(nullptr)).ok());
   // The first daemon read "stop" and exited; its end of output is not the
   // current daemon's and must neither clear the new pipe nor restart.
@@ -232,7 +241,7 @@ TEST(Supervisor, RestartStopsTheOldDaemonWithoutAnAutomaticRestart) {
   EXPECT_TRUE(h.log.matching("Will auto-restart").empty());
   EXPECT_EQ(h.spawned_pids().size(), 2u);
   auto s = h.snapshot();
-  EXPECT_TRUE(s.stdin);
+  EXPECT_TRUE(s.connected);
   EXPECT_TRUE(s.running);
   EXPECT_EQ(h.dir_.read("bin/received"), "{\"id\":0,\"jsonrpc\":\"2.0\",\"method\":\"stop\"}\n");
 }
@@ -254,7 +263,7 @@ TEST(Supervisor, RestartWithoutDaemonResetsFlagsAndStarts) {
   EXPECT_FALSE(s.last_error);
   EXPECT_EQ(s.total_ticks, 77u);  // figures stay until the next report
   EXPECT_TRUE(s.running);
-  EXPECT_TRUE(s.stdin);
+  EXPECT_TRUE(s.connected);
   EXPECT_EQ(h.dir_.read("bin/received"), "");
 }
 
@@ -271,7 +280,7 @@ TEST(Supervisor, FailedStartsReportTheirErrors) {
   auto spawn = h.start();
   ASSERT_FALSE(spawn.ok());
   EXPECT_NE(spawn.error().find("No such file or directory"), std::string::npos) << spawn.error();
-  EXPECT_FALSE(h.snapshot().stdin);
+  EXPECT_FALSE(h.snapshot().connected);
 }
 
 TEST(Supervisor, MissingPsIsLoggedAndTheDaemonStillStarts) {
@@ -315,7 +324,56 @@ TEST(Supervisor, DaemonThatStopsReadingDelaysWritersButBlocksNoThread) {
   for (pid_t pid : h.spawned_pids()) ::kill(pid, SIGKILL);
   ASSERT_EQ(flood.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(flood.get(), "Failed to write notification to sidecar: Broken pipe");
-  EXPECT_TRUE(h.eventually_state([](const SidecarState& s) { return s.total_ticks == 77; }));
+  EXPECT_TRUE(h.eventually_state([](const Seen& s) { return s.total_ticks == 77; }));
+}
+
+// The three outcomes of ending a stale copy, with a listing and a kill
+// program of our own so the test does not depend on the machine's processes.
+TEST(Supervisor, EachKillOutcomeIsLogged) {
+  SupervisorHarness h("exec sleep 600\n");
+  const std::string launcher = (h.dir_.path() / "bin/ferrowatch-sidecar").string();
+  const auto ps = h.dir_.write("tools/ps", "#!/bin/sh\n"
+                               "echo '  11 1 " + launcher + "'\n"
+                               "echo '  12 1 /bin/sh " + launcher + "'\n"
+                               "echo '  13 400 " + launcher + "'\n", true);
+  struct Row {
+    const char* kill_script;  // nullptr: the program is missing
+    std::string expected;
+  } rows[] = {
+      {"#!/bin/sh\nexit 0\n", "[sidecar] Terminated stale orphan sidecar pid=11"},
+      {"#!/bin/sh\nexit 1\n", "[sidecar] Failed to terminate stale pid=11 (status=exit status: 1)"},
+      {nullptr, "[sidecar] Failed to terminate stale pid=11: No such file or directory"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.expected);
+    SupervisorSettings settings;
+    settings.executable_path = h.dir_.path() / "bin/ferrowatch";
+    settings.ps_program = ps.string();
+    settings.kill_program =
+        row.kill_script ? h.dir_.write("tools/kill", row.kill_script, true).string() : "/nonexistent/kill";
+    auto sup = Supervisor::create(h.pool_.get_executor(), h.state_, settings);
+    const auto before = h.log.lines().size();
+    ASSERT_TRUE(h.run(sup->start_sidecar(nullptr)).ok());
+    std::vector<std::string> kill_lines;
+    auto lines = h.log.lines();
+    for (size_t i = before; i < lines.size(); ++i) {
+      if (lines[i].find("stale") != std::string::npos) kill_lines.push_back(lines[i]);
+    }
+    ASSERT_EQ(kill_lines.size(), 2u);  // pids 11 and 12; 13 is not an orphan
+    EXPECT_EQ(kill_lines[0].rfind(row.expected, 0), 0u) << kill_lines[0];
+    EXPECT_NE(kill_lines[1].find("pid=12"), std::string::npos);
+  }
+}
+
+TEST(Supervisor, FailedAutomaticRestartIsLoggedOnceAndNotRetried) {
+  SupervisorHarness h("exit 0\n", 4, 300ms);
+  ASSERT_TRUE(h.start().ok());
+  std::filesystem::remove(h.dir_.path() / "bin/ferrowatch-sidecar");
+  ASSERT_TRUE(h.log.wait_for("[sidecar] Auto-restart failed: Could not find a runnable sidecar. Checked: "));
+  std::this_thread::sleep_for(200ms);  // a second attempt (50 ms) would show by now
+  EXPECT_EQ(h.log.matching("Auto-restart failed").size(), 1u);
+  EXPECT_EQ(h.spawned_pids().size(), 1u);
+  EXPECT_FALSE(h.snapshot().connected);
 }
 
 TEST(Supervisor, StaleOrphanIsTerminatedButALiveChildIsNot) {
