@@ -71,17 +71,19 @@ add_vitest_counts() {
   fi
 }
 
-# Builds the pages (web/dist) and runs their unit tests and their browser
-# tests in Debian's Chromium.
+# Builds the pages into web/dist. The C++ build embeds that folder, so this
+# runs before it.
+build_web() {
+  [[ -f web/package.json ]] || return 0
+  (cd web && npm run --silent build)
+}
+
+# Runs the pages' unit tests and their browser tests in Debian's Chromium
+# against the built web/dist.
 run_web_tests() {
   [[ -f web/package.json ]] || return 0
   local report status=0
   report="$(mktemp -d)"
-  if ! (cd web && npm run --silent build); then
-    add_test_counts 0 1
-    rm -rf "$report"
-    return 1
-  fi
   (cd web && npx vitest run --reporter=default --reporter=json --outputFile.json="$report/unit.json") || status=1
   add_vitest_counts "$report/unit.json"
   (cd web && npx vitest run --config vitest.e2e.config.ts --reporter=default --reporter=json \
