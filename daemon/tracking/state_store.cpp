@@ -62,9 +62,10 @@ bool StateStore::acquire(std::chrono::milliseconds wait) {
     return false;
   }
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
+  for (bool first = true;; first = false) {
     if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (first) log_("Waiting for the previous copy of the daemon to save today's figures");
     if (std::chrono::steady_clock::now() >= deadline) {
       log_("Another copy of the daemon still holds " + lock_path_.string() + "; going on without it");
       break;
