@@ -30,6 +30,8 @@ struct TrackerSettings {
   // The application repeats "windowFocus" every 30 s (35 s when late);
   // a longer silence means it was not watching.
   std::int64_t max_gap_ms = 60000;
+
+  bool operator==(const TrackerSettings&) const = default;
 };
 
 class DayTracker {
