@@ -1,0 +1,229 @@
+#include "tracking/daemon_loop.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "tracking/daemon_settings.hpp"
+#include "tracking/incoming_message.hpp"
+#include "tracking/input_lines.hpp"
+#include "tracking/sign_in.hpp"
+#include "tracking/state_store.hpp"
+#include "tracking/status_report.hpp"
+#include "util/log.hpp"
+#include "util/time_format.hpp"
+#include "util/utf8.hpp"
+
+namespace fw::daemon {
+namespace {
+
+volatile std::sig_atomic_t received_signal = 0;
+extern "C" void note_signal(int signal_number) { received_signal = signal_number; }
+
+std::int64_t wall_now_ms() { return static_cast<std::int64_t>(now_ms()); }
+
+// Whole lines to a descriptor, each with as few writes as it takes.
+class LineOutput {
+ public:
+  explicit LineOutput(int fd) : fd_(fd) {}
+  void write(std::string_view line) {
+    while (!broken_ && !line.empty()) {
+      const ssize_t n = ::write(fd_, line.data(), line.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        broken_ = true;  // the application is gone
+        break;
+      }
+      line.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  bool broken() const { return broken_; }
+
+ private:
+  int fd_;
+  bool broken_ = false;
+};
+
+class Daemon {
+ public:
+  explicit Daemon(const DaemonOptions& options)
+      : options_(options), output_(options.output_fd), settings_source_(log_line) {}
+
+  int run();
+
+ private:
+  enum class Next { go_on, stop };
+
+  void start();
+  Next handle_line(std::string_view line);
+  Next apply(const InputCommand& command);
+  void on_timer();
+  void apply_settings(const DaemonSettings& settings);
+  void report();
+  void save();
+  void debug(std::string_view text) const {
+    if (settings_.debug) log_line("debug: " + std::string(text));
+  }
+
+  DaemonOptions options_;
+  LineOutput output_;
+  SystemCalendar calendar_;
+  SettingsSource settings_source_;
+  DaemonSettings settings_ = default_daemon_settings();
+  std::optional<StateStore> store_;
+  std::optional<DayTracker> tracker_;
+  SignIn sign_in_;
+  std::chrono::steady_clock::time_point next_status_;
+  bool dirty_ = false;
+  bool save_failed_ = false;
+};
+
+void Daemon::start() {
+  settings_ = settings_source_.refresh().value_or(default_daemon_settings());
+  auto dir = options_.state_dir ? Result<std::filesystem::path>(*options_.state_dir) : state_dir();
+  TrackingDay day;
+  if (dir) {
+    store_.emplace(*dir, log_line);
+    store_->acquire(options_.lock_wait);
+    if (auto loaded = store_->load()) day = std::move(*loaded);
+  } else {
+    log_line("Today's figures will not be kept: " + dir.error());
+  }
+  tracker_.emplace(std::move(day), settings_.tracker, calendar_);
+  dirty_ = tracker_->roll_over(wall_now_ms());
+  debug("Settings: idle timeout " + std::to_string(settings_.tracker.idle_timeout_ms / 60000) +
+        " minutes; state in " + (store_ ? store_->state_path().string() : std::string("memory")));
+
+  sign_in_ = read_sign_in();
+  if (sign_in_.authenticated) log_line(authenticated_line(sign_in_));
+  output_.write(started_line());
+  report();
+  if (!sign_in_.authenticated) output_.write(error_line(not_authenticated_message(sign_in_)));
+  save();
+}
+
+Daemon::Next Daemon::handle_line(std::string_view raw) {
+  const std::string_view line = trim_white_space(raw);
+  if (line.empty()) return Next::go_on;
+  auto command = read_input_line(line);
+  if (!command) {
+    debug("Skipped an input line: " + command.error());
+    return Next::go_on;
+  }
+  return apply(*command);
+}
+
+Daemon::Next Daemon::apply(const InputCommand& command) {
+  bool changed = false;
+  if (std::holds_alternative<StopRequest>(command)) {
+    debug("stop");
+    return Next::stop;
+  } else if (std::holds_alternative<PauseRequest>(command)) {
+    changed = tracker_->set_paused(true);
+  } else if (std::holds_alternative<ResumeRequest>(command)) {
+    changed = tracker_->set_paused(false);
+  } else if (const auto* sample = std::get_if<FocusSample>(&command)) {
+    debug("windowFocus " + sample->app_name + " (" + sample->bundle_id.value_or("no bundle id") +
+          ") dev tool " + (sample->is_dev_tool ? "true" : "false") + ", idle " +
+          (sample->is_idle ? "true" : "false"));
+    changed = tracker_->on_focus(*sample);
+  } else {
+    debug("Ignored method " + std::get<OtherMethod>(command).method);
+  }
+  if (changed) {
+    dirty_ = true;
+    report();
+  }
+  return Next::go_on;
+}
+
+void Daemon::on_timer() {
+  if (auto settings = settings_source_.refresh()) apply_settings(*settings);
+  if (tracker_->roll_over(wall_now_ms())) dirty_ = true;
+  report();
+  save();
+}
+
+void Daemon::apply_settings(const DaemonSettings& settings) {
+  settings_ = settings;
+  tracker_->set_settings(settings.tracker);
+  debug("Settings: idle timeout " + std::to_string(settings.tracker.idle_timeout_ms / 60000) +
+        " minutes");
+}
+
+void Daemon::report() {
+  output_.write(status_update_line(
+      build_status_update(*tracker_, ReportContext{sign_in_.authenticated, wall_now_ms()})));
+  next_status_ = std::chrono::steady_clock::now() + options_.status_interval;
+}
+
+void Daemon::save() {
+  if (!dirty_ || !store_) return;
+  auto saved = store_->save(tracker_->day());
+  if (!saved) {
+    if (!save_failed_) log_line(saved.error());
+    save_failed_ = true;
+    return;
+  }
+  if (save_failed_) log_line("Saved today's figures again");
+  save_failed_ = false;
+  dirty_ = false;
+  debug("Saved " + store_->state_path().string());
+}
+
+int Daemon::run() {
+  // TERM, INT and HUP are let through only while waiting, so that each
+  // line is applied whole and the day is saved before the daemon goes.
+  sigset_t blocked;
+  sigset_t waiting;
+  sigemptyset(&blocked);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, s);
+  sigprocmask(SIG_BLOCK, &blocked, &waiting);
+  struct sigaction action {};
+  action.sa_handler = note_signal;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+
+  start();
+  InputLines input(options_.input_fd);
+  while (received_signal == 0 && !output_.broken()) {
+    const auto left = next_status_ - std::chrono::steady_clock::now();
+    const auto ms = std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
+    timespec timeout{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+    pollfd pfd{options_.input_fd, POLLIN, 0};
+    const int ready = ::ppoll(&pfd, 1, &timeout, &waiting);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      log_line(std::string("Waiting for input failed: ") + std::strerror(errno));
+      break;
+    }
+    if (ready == 0) {
+      on_timer();
+      continue;
+    }
+    Next next = Next::go_on;
+    const bool open = input.read([&](std::string_view line) {
+      if (next == Next::go_on) next = handle_line(line);
+    });
+    save();
+    if (next == Next::stop || !open) break;
+  }
+  save();
+  return 0;
+}
+
+}  // namespace
+
+int run_daemon(const DaemonOptions& options) {
+  Daemon daemon(options);
+  return daemon.run();
+}
+
+}  // namespace fw::daemon

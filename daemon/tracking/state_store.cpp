@@ -1,0 +1,119 @@
+#include "tracking/state_store.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "commands/home_dir.hpp"
+#include "commands/text_file.hpp"
+#include "util/time_format.hpp"
+
+namespace fw::daemon {
+namespace {
+
+std::string system_text(int error) { return std::system_category().message(error); }
+
+// mkdir -p with mode 0700 for the folders it creates, as the XDG base
+// directory rules ask.
+Result<void> make_folders(const std::filesystem::path& dir) {
+  std::filesystem::path at;
+  for (const auto& part : dir) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return fail(system_text(errno));
+  }
+  return success();
+}
+
+}  // namespace
+
+Result<std::filesystem::path> state_dir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+    return std::filesystem::path(xdg) / "ferrowatch";
+  }
+  auto home = home_dir();
+  if (!home) return std::move(home).take_error();
+  return *home / ".local" / "share" / "ferrowatch";
+}
+
+StateStore::StateStore(std::filesystem::path dir, Log log)
+    : dir_(std::move(dir)),
+      state_path_(dir_ / "tracking-day.json"),
+      lock_path_(dir_ / "tracking-day.lock"),
+      log_(std::move(log)) {}
+
+StateStore::~StateStore() {
+  if (lock_fd_ >= 0) ::close(lock_fd_);  // closing the descriptor releases the lock
+}
+
+bool StateStore::acquire(std::chrono::milliseconds wait) {
+  if (auto made = make_folders(dir_); !made) {
+    log_("Cannot create " + dir_.string() + ": " + made.error());
+    return false;
+  }
+  lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_fd_ < 0) {
+    log_("Cannot open " + lock_path_.string() + ": " + system_text(errno));
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (bool first = true;; first = false) {
+    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (first) log_("Waiting for the previous copy of the daemon to save today's figures");
+    if (std::chrono::steady_clock::now() >= deadline) {
+      log_("Another copy of the daemon still holds " + lock_path_.string() + "; going on without it");
+      break;
+    }
+    // Only at start-up, while the previous copy finishes its last save.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::close(lock_fd_);
+  lock_fd_ = -1;
+  return false;
+}
+
+std::optional<TrackingDay> StateStore::load() {
+  if (!path_exists(state_path_)) return std::nullopt;
+  auto text = read_utf8_file(state_path_);
+  if (!text) {
+    set_aside(text.error());
+    return std::nullopt;
+  }
+  auto day = tracking_day_from_text(*text);
+  if (!day) {
+    set_aside(day.error());
+    return std::nullopt;
+  }
+  saved_text_ = std::move(*text);
+  return std::move(*day);
+}
+
+Result<void> StateStore::save(const TrackingDay& day) {
+  std::string text = tracking_day_to_text(day);
+  if (saved_text_ == text) return success();
+  if (auto written = replace_file(state_path_, text, 0600); !written) {
+    return fail("Failed to save " + state_path_.string() + ": " + written.error());
+  }
+  saved_text_ = std::move(text);
+  return success();
+}
+
+void StateStore::set_aside(const std::string& reason) {
+  std::filesystem::path aside = state_path_;
+  aside += ".corrupt-" + std::to_string(now_ms());
+  if (::rename(state_path_.c_str(), aside.c_str()) == 0) {
+    log_("State file " + state_path_.string() + " is unreadable (" + reason + "); moved it to " +
+         aside.string() + " and started an empty day");
+  } else {
+    log_("State file " + state_path_.string() + " is unreadable (" + reason +
+         ") and could not be moved aside (" + system_text(errno) + "); started an empty day");
+  }
+}
+
+}  // namespace fw::daemon

@@ -1,0 +1,58 @@
+#include "tracking/tracking_day.hpp"
+
+#include "util/json_text_reader.hpp"
+
+namespace fw::daemon {
+namespace {
+
+bool is_date(std::string_view date) {
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
+  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+    if (date[i] < '0' || date[i] > '9') return false;
+  }
+  return true;
+}
+
+Result<void> check_stretch(const Stretch& s) {
+  if (s.ended_ms < s.started_ms) return fail("a stretch ends before it starts");
+  if (s.active_ms < 0 || s.active_ms > s.ended_ms - s.started_ms) {
+    return fail("a stretch counts more time than it spans");
+  }
+  return success();
+}
+
+Result<void> check_session(const Session& session, std::int64_t earliest) {
+  if (session.stretches.empty()) return fail("a session without stretches");
+  if (session.started_ms < earliest) return fail("sessions out of order");
+  std::int64_t at = session.started_ms;
+  for (const Stretch& s : session.stretches) {
+    if (auto ok = check_stretch(s); !ok) return ok;
+    if (s.started_ms < at) return fail("stretches out of order");
+    at = s.started_ms;
+    if (s.ended_ms > session.last_active_ms) return fail("a stretch outlasts its session");
+  }
+  return success();
+}
+
+}  // namespace
+
+Result<TrackingDay> tracking_day_from_text(std::string_view text) {
+  auto day = json_from_text<TrackingDay>(text);
+  if (!day) return day;
+  if (day->format != 1) return fail("unknown format " + std::to_string(day->format));
+  if (!day->date.empty() && !is_date(day->date)) return fail("invalid date");
+  std::int64_t earliest = INT64_MIN;
+  for (const Session& session : day->sessions) {
+    if (auto ok = check_session(session, earliest); !ok) return std::move(ok).take_error();
+    earliest = session.last_active_ms;
+  }
+  return day;
+}
+
+std::string tracking_day_to_text(const TrackingDay& day) {
+  std::string out;
+  write_json(out, day);
+  return out;
+}
+
+}  // namespace fw::daemon

@@ -1,0 +1,84 @@
+#include "commands/cli_json.hpp"
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/home_dir.hpp"
+#include "commands/text_file.hpp"
+#include "util/json_indent.hpp"
+#include "util/json_text_reader.hpp"
+
+namespace fw {
+namespace {
+
+constexpr mode_t owner_read_write = S_IRUSR | S_IWUSR;
+
+// One JSON object of string keys and any values; a repeated top-level key
+// keeps its last occurrence.
+Result<nlohmann::json> parse_object(std::string_view text) {
+  nlohmann::json value;
+  std::string failure;
+  if (!json_parse_text(text, json_generic_shape, value, failure)) return fail(std::move(failure));
+  if (!value.is_object()) {
+    return fail(json_invalid_type(value, "a map"));
+  }
+  return value;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> cli_json_path() {
+  auto dir = ferrowatch_config_dir();
+  if (!dir) return std::move(dir).take_error();
+  return *dir / "cli.json";
+}
+
+Result<std::optional<AuthState>> read_stored_auth_state(const std::filesystem::path& path) {
+  if (!path_exists(path)) return std::optional<AuthState>{};
+  auto text = read_utf8_file(path);
+  if (!text) return fail("Failed to read cli.json: " + text.error());
+  auto object = parse_object(*text);
+  if (!object) return fail("Failed to parse cli.json: " + object.error());
+  const auto found = object->find("auth_state");
+  if (found == object->end() || !found->is_string()) return std::optional<AuthState>{};
+  auto state = auth_state_from_str(found->get_ref<const std::string&>());
+  if (!state || state->api_key.empty()) return std::optional<AuthState>{};
+  return std::optional<AuthState>(std::move(*state));
+}
+
+Result<void> store_auth_state(std::string_view auth_state_text) {
+  nlohmann::json file = nlohmann::json::object();
+  auto path = cli_json_path();
+  if (!path) return std::move(path).take_error();
+  if (path_exists(*path)) {
+    // An unreadable or invalid file is replaced by one holding only the
+    // sign-in.
+    if (auto text = read_utf8_file(*path)) {
+      if (auto object = parse_object(*text)) file = std::move(*object);
+    }
+  }
+  file["auth_state"] = std::string(auth_state_text);
+
+  const std::filesystem::path folder = path->parent_path();
+  if (folder.empty()) return fail("No parent directory");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail("Failed to create config dir: " + ec.message());
+
+  std::string text;
+  try {
+    text = json_indent(file.dump());
+  } catch (const std::exception& e) {
+    return fail(std::string("Serialize error: ") + e.what());
+  }
+  if (auto written = replace_file(*path, text, owner_read_write); !written) {
+    return fail("Failed to write cli.json: " + written.error());
+  }
+  return success();
+}
+
+}  // namespace fw

@@ -1,0 +1,34 @@
+#pragma once
+// The credential file ~/.config/ferrowatch/cli.json: a JSON object whose
+// key "auth_state" holds the text of an `AuthState` as a JSON string. Other
+// top-level keys belong to other programs and are carried over on rewrite.
+// Nothing is cached: every question reads the file again.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "commands/auth_state.hpp"
+#include "util/result.hpp"
+
+namespace fw {
+
+// ~/.config/ferrowatch/cli.json; fails only with "No home directory".
+Result<std::filesystem::path> cli_json_path();
+
+// The usable sign-in stored at `path`: none when there is no file, when
+// "auth_state" is absent, not a string or not a valid `AuthState`, or when
+// its API key is empty. Fails with "Failed to read cli.json: {}" (not
+// readable as UTF-8 text) or "Failed to parse cli.json: {}" (not one JSON
+// object).
+Result<std::optional<AuthState>> read_stored_auth_state(const std::filesystem::path& path);
+
+// Writes `auth_state_text` under "auth_state" in the credential file,
+// keeping its other top-level keys (an unreadable or invalid file is
+// replaced), creating the folder when missing. The file is replaced
+// atomically and readable and writable by its owner only. Failure texts:
+// "No home directory", "No parent directory", "Failed to create config dir:
+// {}", "Serialize error: {}", "Failed to write cli.json: {}".
+Result<void> store_auth_state(std::string_view auth_state_text);
+
+}  // namespace fw

@@ -1,0 +1,271 @@
+// The built daemon driven through its pipes with scripted "windowFocus"
+// lines. The lines' timestamps are the daemon's only clock, so nothing here
+// waits for time to pass.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "daemon_harness.hpp"
+#include "support/temp_dir.hpp"
+#include "util/time_format.hpp"
+
+namespace fw::daemon_test {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+
+std::size_t count_containing(const std::vector<std::string>& lines, std::string_view needle) {
+  return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
+    return l.find(needle) != std::string::npos;
+  }));
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DaemonProcessTest : public ::testing::Test {
+ protected:
+  DaemonProcessTest() { fs::create_directories(env.home); }
+
+  std::int64_t at(int seconds) const { return t0 + std::int64_t{seconds} * 1000; }
+  std::string code(int seconds, bool idle = false) const {
+    return focus_line("Code", "code", false, idle, at(seconds));
+  }
+  std::string firefox(int seconds) const {
+    return focus_line("Firefox", "firefox", false, false, at(seconds));
+  }
+  fs::path state_file() const { return env.data_home / "ferrowatch" / "tracking-day.json"; }
+
+  // Sends the lines and "stop", reads everything, checks the exit.
+  ReadBack run(const std::vector<std::string>& lines) {
+    DaemonProcess daemon(env);
+    for (const auto& line : lines) daemon.send(line);
+    daemon.send(request("stop"));
+    const int status = daemon.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    err = daemon.err_lines();
+    out = daemon.out_lines();
+    return read_back(out);
+  }
+
+  TempDir dir;
+  std::int64_t t0 = static_cast<std::int64_t>(now_ms() / 1000 * 1000);
+  DaemonEnv env{dir.path() / "home", dir.path() / "data", zone_near_noon(t0)};
+  std::vector<std::string> out;
+  std::vector<std::string> err;
+};
+
+TEST_F(DaemonProcessTest, CountsDevelopmentToolsOnlyWhileTheUserIsThere) {
+  auto back = run({
+      code(0),
+      "not json",
+      firefox(20),  // 20 s in Code
+      "\xff\xfe{}",
+      code(40, true),  // 20 s in Firefox: not a development tool
+      R"({"jsonrpc":"2.0","method":"windowFocus","params":{"app_name":"Code"}})",
+      code(60),  // 20 s idle
+      R"({"jsonrpc":"2.0","method":"windowFocus","params":{"app_name":"Code","bundle_id":"code",)"
+      R"("is_dev_tool":false,"is_idle":false,"timestamp":"yesterday"}})",
+      focus_line("Some IDE", "com.example.ide", true, false, at(80)),  // 20 s more in Code
+      R"({"jsonrpc":"2.0","method":"somethingElse"})",
+      "",
+      firefox(100),  // 20 s in the IDE the application vouched for
+      code(110),
+      code(200),  // 90 s without a word: not counted
+      code(220),  // 20 s in Code
+  });
+  ASSERT_EQ(back.methods.front(), "started");
+  const SidecarState& s = back.state;
+  EXPECT_TRUE(s.running);
+  EXPECT_EQ(s.total_ticks, 4u);
+  EXPECT_DOUBLE_EQ(*s.tracked_minutes_today, 80.0 / 60.0);
+  EXPECT_DOUBLE_EQ(s.total_hours, 80.0 / 3600.0);
+  EXPECT_EQ(s.session_count, 1u);
+  EXPECT_EQ(s.activity_breakdown, (std::unordered_map<std::string, std::uint32_t>{{"coding", 4}}));
+  EXPECT_EQ(s.active_runs, 1u);
+  EXPECT_FALSE(s.leverage_ratio.has_value());
+
+  ASSERT_EQ(s.day_activity.size(), 3u);
+  EXPECT_EQ(s.day_activity[0].tick_count, 2u);  // Code, before and after the browser
+  EXPECT_EQ(s.day_activity[0].end_time, format_rfc3339_utc(std::chrono::system_clock::time_point(
+                                            std::chrono::milliseconds(at(80)))));
+  EXPECT_EQ(s.day_activity[1].tick_count, 1u);
+  EXPECT_EQ(s.day_activity[2].status, "active");
+  for (const auto& run : s.day_activity) EXPECT_EQ(run.tool, "desktop");
+
+  ASSERT_EQ(s.sessions_with_blocks->size(), 1u);
+  const auto& blocks = s.sessions_with_blocks->front().work_blocks;
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0].canonical_repo_name, "local/vscode");
+  EXPECT_DOUBLE_EQ(blocks[0].auto_minutes, 40.0 / 60.0);
+  EXPECT_DOUBLE_EQ(blocks[0].effective_minutes, 80.0 / 60.0);
+  EXPECT_EQ(blocks[1].canonical_repo_name, "local/some-ide");
+  EXPECT_EQ(blocks[0].workspace_fingerprint, blocks[2].workspace_fingerprint);
+  EXPECT_NE(blocks[0].workspace_fingerprint, blocks[1].workspace_fingerprint);
+  EXPECT_FALSE(blocks[0].tokens_input.has_value());
+  EXPECT_FALSE(blocks[0].estimated_cost_usd.has_value());
+  ASSERT_EQ(s.active_stream_summaries.size(), 1u);
+  EXPECT_EQ(s.active_stream_summaries[0].workspace_fingerprint, blocks[2].workspace_fingerprint);
+
+  // No sign-in and no settings file.
+  EXPECT_FALSE(s.authenticated);
+  ASSERT_EQ(back.errors.size(), 1u);
+  EXPECT_NE(back.errors[0].find("Not authenticated"), std::string::npos);
+  EXPECT_EQ(count_containing(err, "Using default settings"), 1u);
+  EXPECT_EQ(count_containing(err, "debug:"), 0u);
+}
+
+TEST_F(DaemonProcessTest, TheIdleTimeOutEndsASession) {
+  write_settings(env.home, 1, true);
+  auto back = run({code(0), code(30), firefox(60), firefox(90), firefox(120),
+                   code(150),  // 90 s after the last development time: a new session
+                   code(180)});
+  const SidecarState& s = back.state;
+  EXPECT_EQ(s.session_count, 2u);
+  ASSERT_EQ(s.sessions_with_blocks->size(), 2u);
+  const auto& first = (*s.sessions_with_blocks)[0];
+  const auto& second = (*s.sessions_with_blocks)[1];
+  EXPECT_FALSE(first.is_active);
+  EXPECT_EQ(first.ended_at, format_rfc3339_utc(std::chrono::system_clock::time_point(
+                                std::chrono::milliseconds(at(60)))));
+  EXPECT_DOUBLE_EQ(first.auto_minutes, 1.0);
+  EXPECT_TRUE(second.is_active);
+  EXPECT_FALSE(second.ended_at.has_value());
+  EXPECT_DOUBLE_EQ(second.auto_minutes, 0.5);
+  EXPECT_DOUBLE_EQ(s.current_session_hours, 30.0 / 3600.0);
+  ASSERT_EQ(s.day_activity.size(), 2u);
+  EXPECT_EQ(s.day_activity[0].status, "completed");
+  EXPECT_EQ(s.day_activity[1].status, "active");
+
+  EXPECT_EQ(count_containing(err, "Using default settings"), 0u);
+  EXPECT_GT(count_containing(err, "debug: windowFocus Code"), 0u);
+}
+
+TEST_F(DaemonProcessTest, PauseStopsCountingUntilResume) {
+  auto back = run({code(0), code(20), request("pause"), code(40), code(60), request("resume"),
+                   code(80), code(100)});
+  // 0-20 counts; 20-40 was open when pausing; 60-80 began while paused.
+  EXPECT_EQ(back.state.total_ticks, 2u);
+  EXPECT_DOUBLE_EQ(*back.state.tracked_minutes_today, 40.0 / 60.0);
+  EXPECT_FALSE(back.state.paused);
+  const auto& paused = back.paused_by_update;
+  EXPECT_NE(std::find(paused.begin(), paused.end(), true), paused.end());
+  EXPECT_FALSE(paused.back());
+}
+
+TEST_F(DaemonProcessTest, StopOrTheEndOfInputEndsIt) {
+  for (bool with_stop : {true, false}) {
+    SCOPED_TRACE(with_stop ? "stop" : "input closed");
+    DaemonProcess daemon(env);
+    daemon.send(code(0));
+    daemon.send(code(20));
+    if (with_stop) {
+      daemon.send(request("stop"));
+      daemon.send(code(40));  // after "stop": never applied
+      // The output ends although the input is still open.
+      EXPECT_FALSE(daemon.read_until([](const std::string&) { return false; }));
+      EXPECT_TRUE(daemon.output_ended());
+    }
+    const int status = daemon.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    auto back = read_back(daemon.out_lines());
+    EXPECT_EQ(back.state.total_ticks, 1u);
+  }
+}
+
+TEST_F(DaemonProcessTest, ARestartKeepsTheDay) {
+  auto first = run({code(0), code(20), code(40)});
+  ASSERT_EQ(first.state.total_ticks, 2u);
+  const std::string session_id = first.state.sessions_with_blocks->front().id;
+
+  // The next copy starts from the saved day and, since the last
+  // notification was saved too, counts the interval that spans the restart.
+  auto second = run({code(60)});
+  ASSERT_GE(second.status_updates, 2u);
+  EXPECT_EQ(second.state.total_ticks, 3u);
+  EXPECT_DOUBLE_EQ(*second.state.tracked_minutes_today, 1.0);
+  ASSERT_EQ(second.state.sessions_with_blocks->size(), 1u);
+  EXPECT_EQ(second.state.sessions_with_blocks->front().id, session_id);
+  EXPECT_EQ(second.state.day_activity.size(), 1u);
+}
+
+TEST_F(DaemonProcessTest, ACorruptStateFileIsSetAside) {
+  const std::vector<std::string> broken{
+      "{not json",
+      R"({"format":1,"date":"2020-01-01","last_focus":null,"sessions":[{"started_ms":0,)"
+      R"("last_active_ms":10,"ended":false,"stretches":[{"app_key":"a","app_name":"A",)"
+      R"("bundle_id":null,"activity_type":"coding","started_ms":0,"ended_ms":10,)"
+      R"("active_ms":99,"ticks":1}]}]})",
+      R"({"format":1,"format":1,"date":"","last_focus":null,"sessions":[]})",
+  };
+  for (const std::string& text : broken) {
+    SCOPED_TRACE(text);
+    fs::remove_all(env.data_home);
+    fs::create_directories(state_file().parent_path());
+    std::ofstream(state_file()) << text;
+
+    auto back = run({code(0), code(20)});
+    EXPECT_EQ(back.state.total_ticks, 1u);
+    EXPECT_EQ(count_containing(err, "is unreadable"), 1u);
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(state_file().parent_path())) {
+      if (entry.path().filename().string().starts_with("tracking-day.json.corrupt-")) {
+        aside.push_back(entry.path());
+      }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(read_file(aside[0]), text);
+    EXPECT_NE(read_file(state_file()).find("\"ticks\":1"), std::string::npos);
+  }
+}
+
+TEST_F(DaemonProcessTest, ASignedInUserIsAnnouncedAndTheKeyGoesNowhere) {
+  write_sign_in(env.home, "dev@example.com");
+  auto back = run({code(0), code(20)});
+  EXPECT_TRUE(back.state.authenticated);
+  EXPECT_TRUE(back.errors.empty());
+  EXPECT_EQ(count_containing(err, "Authenticated as dev@example.com"), 1u);
+  EXPECT_EQ(count_containing(out, "fwt_secret_key"), 0u);
+  EXPECT_EQ(count_containing(err, "fwt_secret_key"), 0u);
+  EXPECT_EQ(read_file(state_file()).find("fwt_secret_key"), std::string::npos);
+}
+
+TEST_F(DaemonProcessTest, AStartingCopyWaitsForThePreviousCopysLastSave) {
+  ASSERT_EQ(run({code(0), code(20), code(40)}).state.total_ticks, 2u);
+  const std::string saved = read_file(state_file());
+  fs::remove(state_file());
+
+  // Stand in for a previous copy that still runs and has not saved yet: hold
+  // its lock, start the next copy, then save and let go.
+  const fs::path lock_path = state_file().parent_path() / "tracking-day.lock";
+  const int lock = ::open(lock_path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  DaemonProcess next_copy(env);
+  ASSERT_TRUE(next_copy.read_err_until([](const std::string& line) {
+    return line.find("Waiting for the previous copy") != std::string::npos;
+  }));
+  const fs::path temporary = state_file().string() + ".test";
+  std::ofstream(temporary) << saved;
+  fs::rename(temporary, state_file());
+  ::close(lock);
+
+  next_copy.send(code(60));
+  EXPECT_EQ(next_copy.finish(), 0);
+  auto back = read_back(next_copy.out_lines());
+  EXPECT_EQ(back.state.total_ticks, 3u);
+}
+
+}  // namespace
+}  // namespace fw::daemon_test
