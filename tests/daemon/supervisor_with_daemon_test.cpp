@@ -15,6 +15,7 @@
 #include "daemon_harness.hpp"
 #include "runtime/process_hygiene.hpp"
 #include "sidecar/supervisor.hpp"
+#include "support/state_copy.hpp"
 #include "support/log_capture.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -57,7 +58,7 @@ class SupervisedDaemon : public ::testing::Test {
   SidecarState snapshot() {
     return run([](std::shared_ptr<SharedSidecarState> s) -> asio::awaitable<SidecarState> {
       auto locked = co_await s->lock();
-      co_return *locked;
+      co_return test_support::copy_without_pipe(*locked);
     }(state));
   }
   bool eventually_state(const std::function<bool(const SidecarState&)>& condition) {
