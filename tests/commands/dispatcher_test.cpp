@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/async_mutex.hpp"
+
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
@@ -197,17 +199,20 @@ TEST(Dispatcher, ConcurrentCallsEachGetTheirOwnAnswer) {
   asio::thread_pool pool(4);
   CommandHarness h(pool.get_executor());
   constexpr int calls = 5;
-  std::vector<std::unique_ptr<asio::steady_timer>> gates;
+  // Each body waits at a gate: a mutex the test holds and lets go of, so a
+  // gate opened before its body reaches it lets the body straight through.
+  std::vector<std::unique_ptr<AsyncMutex>> gates;
+  std::vector<AsyncMutex::Guard> closed;
   for (int i = 0; i < calls; ++i) {
-    gates.push_back(std::make_unique<asio::steady_timer>(pool, asio::steady_timer::time_point::max()));
+    gates.push_back(std::make_unique<AsyncMutex>());
+    closed.push_back(gates.back()->try_lock());
   }
   std::latch waiting(calls);
   h.ctx->bodies.login = [&](const CommandContext&, AppHandle, std::string key) {
-    return [](asio::steady_timer& gate, std::latch& started,
+    return [](AsyncMutex& gate, std::latch& started,
               std::string k) -> asio::awaitable<Result<std::string>> {
       started.count_down();
-      std::error_code ec;
-      co_await gate.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      auto passed = co_await gate.lock();
       co_return nlohmann::json({{"ok", true}, {"email", k}}).dump();
     }(*gates[static_cast<std::size_t>(key.back() - '0')], waiting, key);
   };
@@ -219,7 +224,7 @@ TEST(Dispatcher, ConcurrentCallsEachGetTheirOwnAnswer) {
   waiting.wait();
   for (int i = calls - 1; i >= 0; --i) {
     const auto index = static_cast<std::size_t>(i);
-    asio::post(pool, [&gate = *gates[index]] { gate.cancel(); });
+    closed[index].release();
     EXPECT_EQ(logs[index]->wait(),
               resolved(R"({"email":"fwt_)" + std::to_string(i) + R"(","ok":true})"));
     // Calls that came in before it are still waiting.
