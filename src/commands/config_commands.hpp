@@ -1,0 +1,32 @@
+#pragma once
+// get_config and set_config: the daemon's settings file for the settings
+// page. Neither tells the daemon about a change.
+
+#include <asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "commands/daemon_config.hpp"
+#include "util/result.hpp"
+
+namespace fw {
+
+// The file's `DaemonConfig` as compact JSON. Rejects with "No home
+// directory", "Failed to read config: {}" (an absent file included),
+// "Failed to parse config: {}".
+asio::awaitable<Result<std::string>> get_config();
+
+// The `config` argument converted by the record's reading rules; when it
+// does not fit, the bridge's argument error "invalid args `config` for
+// command `set_config`: {reason}".
+Result<DaemonConfig> set_config_argument(const nlohmann::json& config);
+
+// Converts `config` (the argument's value as the page sent it), then
+// replaces the file with it and answers "null". Concurrent calls write one
+// after the other. Rejects with the argument error above, "No home
+// directory", "Failed to write config: {}" (a missing folder included:
+// it is not created).
+asio::awaitable<Result<std::string>> set_config(nlohmann::json config);
+
+}  // namespace fw
