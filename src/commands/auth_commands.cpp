@@ -166,3 +166,25 @@ asio::awaitable<Result<std::string>> validate_auth(AccountBackendSettings backen
 }
 
 }  // namespace fw
+
+namespace fw {
+
+asio::awaitable<Result<std::string>> check_auth_command(const CommandContext&) {
+  return check_auth();
+}
+
+asio::awaitable<Result<std::string>> logout_command(const CommandContext& ctx, AppHandle app) {
+  return logout(*ctx.supervisor, std::move(app));
+}
+
+asio::awaitable<Result<std::string>> login_command(const CommandContext& ctx, AppHandle app,
+                                                   std::string api_key, AccountBackendSettings backend) {
+  return login(std::move(backend), *ctx.supervisor, std::move(app), std::move(api_key));
+}
+
+asio::awaitable<Result<std::string>> validate_auth_command(const CommandContext&,
+                                                           AccountBackendSettings backend) {
+  return validate_auth(std::move(backend));
+}
+
+}  // namespace fw

@@ -1,8 +1,16 @@
 #pragma once
-// The sign-in commands: check_auth, logout, login and validate_auth. Each
-// answers with compact JSON text ("null" for logout) or a rejection text.
-// The sign-in state is the credential file alone (commands/cli_json.hpp);
-// nothing is kept in memory between calls.
+// The sign-in commands: check_auth and logout (the credential file), login
+// and validate_auth (the account backend). Each answers compact JSON text
+// ("null" for logout) or its rejection text. The sign-in state is the
+// credential file alone (commands/cli_json.hpp); nothing is kept in memory
+// between calls.
+//
+// The `*_command` forms are what `main` puts into CommandContext::bodies:
+// login and logout restart the daemon through ctx.supervisor with the
+// application handle of the call; login and validate_auth take the backend's
+// settings as a trailing parameter, which `main` binds when it fills the
+// slot (built_in_account_backend()). The plain forms take their
+// dependencies one by one.
 
 #include <asio/awaitable.hpp>
 
@@ -12,6 +20,7 @@
 #include <tuple>
 
 #include "commands/account_backend.hpp"
+#include "commands/command_context.hpp"
 #include "shell/app_handle.hpp"
 #include "util/json_record.hpp"
 #include "util/result.hpp"
@@ -77,5 +86,12 @@ asio::awaitable<Result<std::string>> validate_auth(AccountBackendSettings backen
 
 // The wait before attempt `attempt` (2 or 3): 500 ms × 2^(attempt−1).
 std::chrono::milliseconds validate_auth_retry_wait(int attempt);
+
+asio::awaitable<Result<std::string>> check_auth_command(const CommandContext& ctx);
+asio::awaitable<Result<std::string>> logout_command(const CommandContext& ctx, AppHandle app);
+asio::awaitable<Result<std::string>> login_command(const CommandContext& ctx, AppHandle app,
+                                                   std::string api_key, AccountBackendSettings backend);
+asio::awaitable<Result<std::string>> validate_auth_command(const CommandContext& ctx,
+                                                           AccountBackendSettings backend);
 
 }  // namespace fw

@@ -45,3 +45,13 @@ asio::awaitable<Result<std::string>> set_config(nlohmann::json config) {
 }
 
 }  // namespace fw
+
+namespace fw {
+
+asio::awaitable<Result<std::string>> get_config_command(const CommandContext&) { return get_config(); }
+
+asio::awaitable<Result<std::string>> set_config_command(const CommandContext&, nlohmann::json config) {
+  return set_config(std::move(config));
+}
+
+}  // namespace fw

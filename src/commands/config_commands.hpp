@@ -1,12 +1,21 @@
 #pragma once
 // get_config and set_config: the daemon's settings file for the settings
-// page. Neither tells the daemon about a change.
+// page. Neither tells the daemon about a change. The `*_command` forms are
+// what `main` puts into CommandContext::bodies.
+//
+// set_config receives its `config` argument as the page sent it (the
+// dispatcher has already rejected a call without one). Its first step reads
+// the value into a DaemonConfig by the record's rules; when that fails it
+// answers "invalid args `config` for command `set_config`: {reader message}"
+// and touches nothing, exactly as the dispatcher rejects any other argument
+// that does not convert.
 
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
 #include <string>
 
+#include "commands/command_context.hpp"
 #include "commands/daemon_config.hpp"
 #include "util/result.hpp"
 
@@ -28,5 +37,9 @@ Result<DaemonConfig> set_config_argument(const nlohmann::json& config);
 // directory", "Failed to write config: {}" (a missing folder included:
 // it is not created).
 asio::awaitable<Result<std::string>> set_config(nlohmann::json config);
+
+asio::awaitable<Result<std::string>> get_config_command(const CommandContext& ctx);
+asio::awaitable<Result<std::string>> set_config_command(const CommandContext& ctx,
+                                                        nlohmann::json config);
 
 }  // namespace fw

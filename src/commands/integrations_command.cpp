@@ -70,3 +70,11 @@ asio::awaitable<Result<std::string>> check_integrations(SharedSidecarState& stat
 }
 
 }  // namespace fw
+
+namespace fw {
+
+asio::awaitable<Result<std::string>> check_integrations_command(const CommandContext& ctx) {
+  return check_integrations(*ctx.state);
+}
+
+}  // namespace fw

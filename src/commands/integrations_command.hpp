@@ -1,7 +1,8 @@
 #pragma once
 // check_integrations: are the service's editor extension, browser
 // extension and this application's daemon in place. Looks at the local
-// disk and the shared state; changes nothing and contacts no one.
+// disk and the shared state (ctx.state); changes nothing and contacts no
+// one. `main` puts check_integrations_command into CommandContext::bodies.
 
 #include <asio/awaitable.hpp>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "commands/command_context.hpp"
 #include "util/json_record.hpp"
 #include "util/result.hpp"
 
@@ -43,5 +45,7 @@ bool chrome_profile_mentions_product(const std::filesystem::path& chrome_folder)
 // from the state's `running`, read after the file work. Rejects only with
 // "No home directory".
 asio::awaitable<Result<std::string>> check_integrations(SharedSidecarState& state);
+
+asio::awaitable<Result<std::string>> check_integrations_command(const CommandContext& ctx);
 
 }  // namespace fw
