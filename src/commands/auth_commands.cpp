@@ -48,8 +48,6 @@ asio::awaitable<void> timer_wait(std::chrono::milliseconds wait) {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
-const std::string not_signed_in_validation = to_json(ValidateAuthResponse{false, std::nullopt});
-
 // Step 4 of login onwards: the reply of a key check that got a status.
 Result<VerifyApiKeyResponse> accepted_account(const KeyCheckReply& reply) {
   if (!is_2xx(reply.status)) {
@@ -118,7 +116,7 @@ asio::awaitable<Result<std::string>> validate_auth(AccountBackendSettings backen
   if (!path) co_return std::move(path).take_error();
   auto stored = read_stored_auth_state(*path);
   if (!stored) co_return std::move(stored).take_error();
-  if (!*stored) co_return not_signed_in_validation;
+  if (!*stored) co_return to_json(ValidateAuthResponse{false, std::nullopt});
   const AuthState& state = **stored;
 
   auto client = AccountBackendClient::create(backend, backend.validate_timeout);

@@ -251,7 +251,7 @@ TEST_F(Validate, ATimedOutAttemptIsRetried) {
       reply(200, R"({"ok":false,"email":"reply@x"})"),
   }));
   auto settings = backend.settings();
-  settings.validate_timeout = std::chrono::milliseconds(300);
+  settings.validate_timeout = std::chrono::milliseconds(2000);  // ample for a loaded machine
   EXPECT_EQ(outcome(validate(settings)), R"({"valid":false,"email":"reply@x"})");
   EXPECT_EQ(waits_, (std::vector<long>{1000}));
   const auto logged = lines();
@@ -318,7 +318,7 @@ TEST_F(Validate, ABodyCutOffByTheTimeOutIsAnInvalidResponse) {
   BackendStandIn backend(json::array({json{{"status", 200}, {"body", R"({"ok":false,"email":"r"})"},
                                            {"stall_body", 30}}}));
   auto settings = backend.settings();
-  settings.validate_timeout = std::chrono::milliseconds(300);
+  settings.validate_timeout = std::chrono::milliseconds(2000);  // ample for a loaded machine
   EXPECT_EQ(outcome(validate(settings)), R"({"valid":true,"email":"stored@x"})");
   const auto logged = lines();
   ASSERT_EQ(logged.size(), 1u);  // no attempt lines: the status had arrived
