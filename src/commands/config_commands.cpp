@@ -1,5 +1,6 @@
 #include "commands/config_commands.hpp"
 
+#include "commands/command_arguments.hpp"
 #include "runtime/async_mutex.hpp"
 
 namespace fw {
@@ -27,7 +28,7 @@ asio::awaitable<Result<std::string>> get_config() {
 Result<DaemonConfig> set_config_argument(const nlohmann::json& config) {
   auto converted = daemon_config_from_value(config);
   if (!converted) {
-    return fail("invalid args `config` for command `set_config`: " + converted.error());
+    return fail(invalid_args_text("config", "set_config", converted.error()));
   }
   return converted;
 }
