@@ -1,0 +1,123 @@
+// get_config and set_config over temporary home folders.
+
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_future.hpp>
+
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "commands/config_commands.hpp"
+#include "support/run_awaitable.hpp"
+#include "support/scoped_env.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fw {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test_support::run_awaitable;
+using test_support::ScopedEnv;
+using test_support::TempDir;
+
+std::string outcome(const Result<std::string>& r) { return r.ok() ? r.value() : "rejected: " + r.error(); }
+
+class ConfigCommands : public ::testing::Test {
+ protected:
+  TempDir home_;
+  ScopedEnv env_{"HOME", home_.path().string()};
+  const std::string file_ = ".config/ferrowatch/daemon-config.json";
+
+  void SetUp() override { fs::create_directories(home_.path() / ".config/ferrowatch"); }
+  std::string get() { return outcome(run_awaitable(get_config())); }
+  std::string set(const json& config) { return outcome(run_awaitable(set_config(config))); }
+};
+
+TEST_F(ConfigCommands, GetAnswersTheObjectFormOfTheFile) {
+  EXPECT_EQ(get(), "rejected: Failed to read config: No such file or directory");
+  home_.write(file_, R"( [{"claude-code":[true]},[],15,false] )");
+  EXPECT_EQ(get(),
+            R"({"watch_targets":{"claude-code":{"enabled":true}},"excluded_folders":[],"idle_timeout_minutes":15,"debug":false})");
+  home_.write(file_, R"({"fifth":1,"debug":true,"idle_timeout_minutes":0,"excluded_folders":["a","b"],
+                         "watch_targets":{"x":{"enabled":false,"colour":"red"}}})");
+  EXPECT_EQ(get(),
+            R"({"watch_targets":{"x":{"enabled":false}},"excluded_folders":["a","b"],"idle_timeout_minutes":0,"debug":true})");
+  home_.write(file_, R"({"watch_targets":{},"excluded_folders":[],"idle_timeout_minutes":1,"debug":true,"debug":true})");
+  EXPECT_EQ(get(), "rejected: Failed to parse config: duplicate field `debug`");
+}
+
+TEST_F(ConfigCommands, SetWritesTheIndentedFileAndDropsUnknownKeys) {
+  home_.write(file_, R"({"fifth":1})");
+  const json config = json::parse(R"({"watch_targets":{"codex-cli":{"enabled":true,"extra":1}},
+      "excluded_folders":["node_modules"],"idle_timeout_minutes":15,"debug":false,"fifth":2})");
+  EXPECT_EQ(set(config), "null");
+  EXPECT_EQ(home_.read(file_),
+            "{\n  \"watch_targets\": {\n    \"codex-cli\": {\n      \"enabled\": true\n    }\n  },\n"
+            "  \"excluded_folders\": [\n    \"node_modules\"\n  ],\n  \"idle_timeout_minutes\": 15,\n"
+            "  \"debug\": false\n}");
+  EXPECT_EQ(set(json::parse(R"({"watch_targets":{},"excluded_folders":[],"idle_timeout_minutes":0,"debug":true})")),
+            "null");
+  EXPECT_EQ(home_.read(file_),
+            "{\n  \"watch_targets\": {},\n  \"excluded_folders\": [],\n  \"idle_timeout_minutes\": 0,\n"
+            "  \"debug\": true\n}");
+}
+
+TEST_F(ConfigCommands, AnArgumentThatDoesNotFitIsRefusedAndNothingIsWritten) {
+  home_.write(file_, "before");
+  const std::string prefix = "rejected: invalid args `config` for command `set_config`: ";
+  struct Case {
+    std::string idle;  // the value of idle_timeout_minutes, as JSON text
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"-1", "invalid value: integer `-1`, expected u32"},
+      {"15.5", "invalid type: floating point `15.5`, expected u32"},
+      {"15.0", "invalid type: floating point `15.0`, expected u32"},
+      {"4294967296", "invalid value: integer `4294967296`, expected u32"},
+      {"null", "invalid type: null, expected u32"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.idle);
+    auto config = json::parse(R"({"watch_targets":{},"excluded_folders":[],"debug":false,"idle_timeout_minutes":)" +
+                              c.idle + "}");
+    EXPECT_EQ(set(config), prefix + c.reason);
+  }
+  EXPECT_EQ(set(json::parse(R"({"watch_targets":{},"excluded_folders":[],"idle_timeout_minutes":1})")),
+            prefix + "missing field `debug`");
+  EXPECT_EQ(set(json("text")), prefix + "invalid type: string \"text\", expected struct DaemonConfig");
+  EXPECT_EQ(home_.read(file_), "before");
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_.path() / ".config/ferrowatch"), fs::directory_iterator()), 1);
+}
+
+TEST_F(ConfigCommands, SetDoesNotCreateTheFolder) {
+  fs::remove_all(home_.path() / ".config");
+  EXPECT_EQ(set(json::parse(R"([{},[],1,false])")),
+            "rejected: Failed to write config: No such file or directory");
+  EXPECT_FALSE(fs::exists(home_.path() / ".config"));
+}
+
+TEST_F(ConfigCommands, ConcurrentWritesLeaveOneWholeFile) {
+  asio::thread_pool pool(8);
+  std::vector<std::future<std::optional<Result<std::string>>>> calls;
+  for (std::uint32_t i = 0; i < 32; ++i) {
+    json config = {{"watch_targets", {{"t" + std::to_string(i), {{"enabled", true}}}}},
+                   {"excluded_folders", json::array({std::string(4096, 'x')})},
+                   {"idle_timeout_minutes", i},
+                   {"debug", false}};
+    calls.push_back(asio::co_spawn(
+        pool, test_support::detail::as_optional(set_config(std::move(config))), asio::use_future));
+  }
+  for (auto& call : calls) EXPECT_EQ(outcome(*call.get()), "null");
+  const auto written = daemon_config_from_str(home_.read(file_));
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_TRUE(written->watch_targets.contains("t" + std::to_string(written->idle_timeout_minutes)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_.path() / ".config/ferrowatch"), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace fw
