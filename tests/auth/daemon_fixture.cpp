@@ -1,3 +1,4 @@
+#include "support/state_copy.hpp"
 #include "daemon_fixture.hpp"
 
 #include <signal.h>
@@ -51,7 +52,7 @@ DaemonFixture::~DaemonFixture() {
 SidecarState DaemonFixture::snapshot() {
   return run([](std::shared_ptr<SharedSidecarState> s) -> asio::awaitable<SidecarState> {
     auto locked = co_await s->lock();
-    co_return *locked;
+    co_return copy_without_pipe(*locked);
   }(state_));
 }
 
