@@ -13,8 +13,11 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "tray/tray_context.hpp"
+#include "tray/tray_controller.hpp"
+#include "tray/tray_menu.hpp"
 #include "util/result.hpp"
 
 namespace fw {
@@ -27,7 +30,41 @@ struct LinuxTrayOptions {
   bool allow_xembed = true;
 };
 
-class LinuxTray;
+class StatusNotifierItem;
+class DbusMenuExport;
+class GtkTrayMenu;
+class XEmbedIcon;
+
+class LinuxTray : public TrayMenuHost {
+ public:
+  ~LinuxTray() override;
+  LinuxTray(const LinuxTray&) = delete;
+  LinuxTray& operator=(const LinuxTray&) = delete;
+
+  // Rebuilds the exported menu and the pop-up menu from `items`.
+  Result<void> set_menu(const std::vector<TrayMenuItem>& items) override;
+  TrayController& controller() { return controller_; }
+
+  // What the desktop sees of the tray (diagnostics and tests).
+  std::string status_notifier_bus_name() const;  // empty without a session bus
+  bool registered_with_watcher() const { return registered_; }
+  XEmbedIcon* xembed_icon() const { return xembed_.get(); }
+  GtkTrayMenu* popup_menu() const { return gtk_menu_.get(); }
+
+ private:
+  friend Result<std::shared_ptr<LinuxTray>> create_linux_tray(TrayContext, LinuxTrayOptions);
+  explicit LinuxTray(TrayContext context);
+  void on_activate(int x, int y);
+  void on_watcher_changed(bool registered);
+  void on_menu_choice(const std::string& id);
+
+  TrayController controller_;
+  bool registered_ = false;
+  std::unique_ptr<DbusMenuExport> dbus_menu_;
+  std::unique_ptr<GtkTrayMenu> gtk_menu_;
+  std::unique_ptr<XEmbedIcon> xembed_;
+  std::unique_ptr<StatusNotifierItem> item_;
+};
 
 // Builds the tray. Fails when neither a session bus nor an X11 display is
 // available, or when the icon or the menu cannot be built.
