@@ -20,8 +20,14 @@ DbusMenuExport::DbusMenuExport(const char* object_path, MenuChoice on_choice)
     : server_(dbusmenu_server_new(object_path)), on_choice_(std::move(on_choice)) {}
 
 DbusMenuExport::~DbusMenuExport() {
-  // Dropping the root first: no item of ours can call back afterwards.
-  dbusmenu_server_set_root(server_, nullptr);
+  // The server may outlive us by a reference held elsewhere: no item of
+  // ours may call back afterwards.
+  if (root_) {
+    for (GList* c = dbusmenu_menuitem_get_children(root_); c; c = c->next) {
+      g_signal_handlers_disconnect_by_data(c->data, this);
+    }
+    g_object_unref(root_);
+  }
   g_object_unref(server_);
 }
 
@@ -39,7 +45,8 @@ void DbusMenuExport::set_items(const std::vector<TrayMenuItem>& items) {
   }
   // The server bumps the layout revision and tells the hosts.
   dbusmenu_server_set_root(server_, root);
-  g_object_unref(root);
+  if (root_) g_object_unref(root_);
+  root_ = root;
 }
 
 void GtkTrayMenu::on_activate(GtkMenuItem* item, void* self) {
@@ -66,6 +73,31 @@ void GtkTrayMenu::set_items(const std::vector<TrayMenuItem>& items) {
   }
 }
 
-void GtkTrayMenu::popup_at_pointer() { gtk_menu_popup_at_pointer(GTK_MENU(menu_), nullptr); }
+void GtkTrayMenu::popup_at_pointer() {
+  g_autoptr(GdkEvent) event = gtk_get_current_event();
+  if (event) {
+    gtk_menu_popup_at_pointer(GTK_MENU(menu_), event);
+    return;
+  }
+  // A host's ContextMenu call comes with no input event of ours: anchor the
+  // menu on the root window at the pointer.
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return;
+  GdkRectangle at{0, 0, 1, 1};
+  gdk_device_get_position(pointer, nullptr, &at.x, &at.y);
+  GdkWindow* root = gdk_get_default_root_window();
+  // GTK wants the event that opened a menu (for its grab); a right-button
+  // press at the pointer stands for the host's click.
+  g_autoptr(GdkEvent) press = gdk_event_new(GDK_BUTTON_PRESS);
+  press->button.window = GDK_WINDOW(g_object_ref(root));
+  press->button.time = GDK_CURRENT_TIME;
+  press->button.button = GDK_BUTTON_SECONDARY;
+  press->button.x = press->button.x_root = at.x;
+  press->button.y = press->button.y_root = at.y;
+  gdk_event_set_device(press, pointer);
+  gtk_menu_popup_at_rect(GTK_MENU(menu_), root, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, press);
+}
 
 }  // namespace fw

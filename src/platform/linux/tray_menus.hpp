@@ -32,6 +32,7 @@ class DbusMenuExport {
   static void on_activated(DbusmenuMenuitem* item, unsigned timestamp, void* self);
 
   DbusmenuServer* server_;
+  DbusmenuMenuitem* root_ = nullptr;
   MenuChoice on_choice_;
 };
 
