@@ -178,6 +178,33 @@ TEST_F(GtkShellTest, PageCallsAreAnsweredWithValuesAndRejectionTexts) {
   }
 }
 
+TEST_F(GtkShellTest, PagesOfAnotherOriginAreNeverLoaded) {
+  shell_->create_detail_window_at_startup();
+  WebKitWebView* view = loaded_view(DETAIL_LABEL);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(run(view, R"(
+    location.assign('http://127.0.0.1:9/page');
+    location.assign('ferrowatch://other/index.html');
+    const opened = window.open('ferrowatch://localhost/index.html');
+    const refused = document.createElement('iframe');
+    refused.src = 'data:text/html,<script>parent.frameRan = true<\/script>';
+    document.body.appendChild(refused);
+    const ours = document.createElement('iframe');
+    await new Promise((done) => {
+      ours.onload = done;
+      ours.src = '/index.html#frame';
+      document.body.appendChild(ours);
+    });
+    return [opened === null, window.frameRan === true, ours.contentWindow.location.href];
+  )"), R"([true,false,"ferrowatch://localhost/index.html#frame"])");
+  // A navigation inside the origin goes through; the refused ones left no trace.
+  run(view, "location.assign('/index.html?after'); return 0;");
+  view = loaded_view(DETAIL_LABEL, 2);
+  EXPECT_STREQ(webkit_web_view_get_uri(view), "ferrowatch://localhost/index.html?after");
+  EXPECT_EQ(run(view, "return history.length;"), "2");
+  EXPECT_EQ(loads_.size(), 2u);
+}
+
 TEST_F(GtkShellTest, CallsAnsweredOutOfOrderEachGetTheirOwnAnswer) {
   shell_->create_detail_window_at_startup();
   WebKitWebView* view = loaded_view(DETAIL_LABEL);
