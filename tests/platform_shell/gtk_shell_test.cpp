@@ -14,6 +14,7 @@
 #include "app/window_specs.hpp"
 #include "gtk_test_session.hpp"
 #include "platform/linux/gtk_shell.hpp"
+#include "shell/permission_table.hpp"
 #include "support/log_capture.hpp"
 #include "util/time_format.hpp"
 
@@ -22,7 +23,6 @@ namespace {
 
 using gtk::GtkShell;
 using gtk::PageCall;
-using gtk::ShellCommandDecision;
 using nlohmann::json;
 
 // A stand-in for the command dispatcher: "echo" answers with its arguments
@@ -60,15 +60,8 @@ class FakeCommands {
   std::vector<std::thread> threads_;
 };
 
-ShellCommandDecision decide(std::string_view label, std::string_view command) {
-  const bool granted_window = label == POPUP_LABEL || label == SETTINGS_LABEL;
-  if (command == "event:listen" || command == "event:unlisten" || command == "window:show") {
-    if (granted_window) return {ShellCommandDecision::allowed, ""};
-    return {ShellCommandDecision::refused,
-            std::string(command) + " not allowed on window \"" + std::string(label) + "\""};
-  }
-  if (command == "window:set_size") return {ShellCommandDecision::refused, "window:set_size not allowed"};
-  return {};
+ShellCommandVerdict decide(std::string_view label, std::string_view command, const json& args) {
+  return decide_shell_command(built_in_permission_table(), label, command, args, true);
 }
 
 class GtkShellTest : public testing::Test {
@@ -160,12 +153,12 @@ TEST_F(GtkShellTest, PageCallsAreAnsweredWithValuesAndRejectionTexts) {
       {DETAIL_LABEL, {{"cmd", "nothing:here"}, {"args", json::object()}},
        {{"err", "Command nothing:here not found"}}},
       {DETAIL_LABEL, {{"cmd", "event:listen"}, {"args", {{"event", "window-changed"}}}},
-       {{"err", "event:listen not allowed on window \"detail\""}}},
+       {{"err", "Command event:listen not allowed on window detail"}}},
       {POPUP_LABEL, {{"cmd", "event:listen"}, {"args", {{"event", "window-changed"}}}}, {{"ok", nullptr}}},
       {POPUP_LABEL, {{"cmd", "event:listen"}, {"args", json::object()}},
        {{"err", "invalid args `event` for command `event:listen`: command event:listen missing required key event"}}},
       {POPUP_LABEL, {{"cmd", "window:set_size"}, {"args", json::object()}},
-       {{"err", "window:set_size not allowed"}}},
+       {{"err", "Command window:set_size not allowed: no permission grants it"}}},
       {POPUP_LABEL, {{"cmd", "window:show"}, {"args", json::object()}},
        {{"err", "Command window:show is not available"}}},
   };

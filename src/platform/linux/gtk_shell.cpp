@@ -302,21 +302,16 @@ void GtkShell::on_message(WebWindow& window, JSCValue* message, WebKitScriptMess
 }
 
 void GtkShell::run_shell_command(WebWindow& window, PageCall call) {
-  ShellCommandDecision decision;
-  if (config_.decide_shell_command) decision = config_.decide_shell_command(window.label(), call.command);
-  if (decision.kind == ShellCommandDecision::unknown) {
-    call.reply->reject("Command " + call.command + " not found");
+  ShellCommandVerdict verdict{ShellCommandVerdict::refused, "Command " + call.command + " not found"};
+  if (config_.decide_shell_command) {
+    verdict = config_.decide_shell_command(window.label(), call.command, call.args);
+  }
+  if (verdict.kind != ShellCommandVerdict::carry_out) {
+    call.reply->reject(verdict.text);
     return;
   }
-  if (decision.kind == ShellCommandDecision::refused) {
-    call.reply->reject(decision.reason);
-    return;
-  }
+  // The event commands are the ones this shell carries out.
   const bool listen = call.command == "event:listen";
-  if (!listen && call.command != "event:unlisten") {
-    call.reply->reject("Command " + call.command + " is not available");
-    return;
-  }
   auto event = call.args.is_object() ? call.args.find("event") : call.args.end();
   if (!call.args.is_object() || event == call.args.end() || !event->is_string()) {
     call.reply->reject("invalid args `event` for command `" + call.command +

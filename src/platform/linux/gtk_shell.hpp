@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/shell_command_verdict.hpp"
 #include "app/window_specs.hpp"
 #include "platform/linux/page_scheme.hpp"
 #include "platform/linux/script_reply.hpp"
@@ -35,19 +36,15 @@ struct PageCall {
   std::unique_ptr<ScriptReply> reply;
 };
 
-// The permission table's answer for a shell or plug-in command.
-struct ShellCommandDecision {
-  enum Kind { unknown, refused, allowed } kind = unknown;
-  std::string reason;  // the refusal's text
-};
-
 struct GtkShellConfig {
   PageLookup pages;
   // An application command (a name without ":"): takes the call and answers
   // it, "Command {} not found" included.
   std::function<void(PageCall)> app_command;
-  // Decides a shell or plug-in command ("<area>:<command>") for a window.
-  std::function<ShellCommandDecision(std::string_view label, std::string_view command)>
+  // Decides a shell or plug-in command ("<area>:<command>") of a page of
+  // the application's own origin in the window `label`.
+  std::function<ShellCommandVerdict(std::string_view label, std::string_view command,
+                                    const nlohmann::json& args)>
       decide_shell_command;
   // The application's icon (PNG), made the default window icon.
   std::span<const unsigned char> icon_png;
