@@ -14,6 +14,7 @@
 namespace fw {
 
 class Supervisor;
+struct CommandContext;
 
 struct TrayContext {
   AppHandle app;
@@ -28,5 +29,11 @@ struct TrayContext {
   // update check on the main thread.
   std::function<void(AppHandle)> start_update_check;
 };
+
+// The tray's context from the commands' one: the same runtime and
+// supervisor, the dashboard through the same URL opener, and the same
+// update-check thread as the "check_for_updates" command.
+TrayContext make_tray_context(AppHandle app, std::shared_ptr<const CommandContext> commands,
+                              std::shared_ptr<PopupWindowOps> popup);
 
 }  // namespace fw

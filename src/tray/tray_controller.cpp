@@ -5,7 +5,7 @@
 
 #include "runtime/runtime.hpp"
 #include "shell/shell.hpp"
-#include "tray/last_toggle.hpp"
+#include "app/popup_blur.hpp"
 #include "tray/toggle_tracking.hpp"
 #include "util/log.hpp"
 #include "util/time_format.hpp"

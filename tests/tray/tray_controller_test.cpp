@@ -6,7 +6,7 @@
 
 #include "sidecar/supervisor.hpp"
 #include "support/log_capture.hpp"
-#include "tray/last_toggle.hpp"
+#include "app/popup_blur.hpp"
 #include "tray/tray_controller.hpp"
 #include "tray_fakes.hpp"
 #include "util/time_format.hpp"

@@ -7,6 +7,7 @@
 #include "platform/linux/tray_screen.hpp"
 #include "platform/linux/tray_sni.hpp"
 #include "platform/linux/tray_xembed.hpp"
+#include "shell/embedded_images.hpp"
 #include "tray/tray_icon_pixels.hpp"
 
 namespace fw {
@@ -68,6 +69,10 @@ void LinuxTray::on_watcher_changed(bool registered) {
 void LinuxTray::on_menu_choice(const std::string& id) { controller_.on_tray_menu_event(id); }
 
 Result<std::shared_ptr<LinuxTray>> create_linux_tray(TrayContext context, LinuxTrayOptions options) {
+  if (options.icon_rgba.empty()) {
+    options.icon_rgba = TRAY_ICON_RGBA;
+    options.icon_size = TRAY_ICON_SIZE;
+  }
   if (options.icon_rgba.size() != std::size_t{options.icon_size} * options.icon_size * 4) {
     return fail("The tray image is not " + std::to_string(options.icon_size) + " x " +
                 std::to_string(options.icon_size) + " RGBA pixels");
