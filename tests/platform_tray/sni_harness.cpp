@@ -230,6 +230,7 @@ std::vector<std::pair<int, std::string>> HostPeer::menu(const std::string& dest)
   GVariant* root_props = nullptr;
   GVariantIter* children = nullptr;
   g_variant_get(reply, "(u(i@a{sv}av))", &revision, &root_id, &root_props, &children);
+  last_revision = revision;
   GVariant* child = nullptr;
   while (g_variant_iter_next(children, "v", &child)) {
     gint32 id = 0;
@@ -263,8 +264,10 @@ void HostPeer::click(const std::string& dest, int id) {
 
 Result<void> GlibShell::run_on_main_thread(std::function<void()> task) {
   auto* heap = new std::function<void()>(std::move(task));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  // Queued for the test thread, which iterates the default context; invoke
+  // would run it on the calling thread between two iterations.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;

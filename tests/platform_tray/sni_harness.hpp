@@ -68,6 +68,8 @@ class HostPeer {
   // The menu's items in order: dbusmenu id and label.
   std::vector<std::pair<int, std::string>> menu(const std::string& dest);
   std::vector<std::string> menu_labels(const std::string& dest);
+  // The layout revision that the last menu() call saw.
+  unsigned last_revision = 0;
   void click(const std::string& dest, int id);
 
  private:

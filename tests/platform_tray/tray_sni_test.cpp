@@ -233,8 +233,10 @@ TEST_F(SniTray, EachMenuItemReachesItsAction) {
   ASSERT_TRUE(pump_until([&] { return host_.menu_labels(name_).at(0) == "Resume Tracking"; }));
   Texts rest = host_.menu_labels(name_);
   EXPECT_EQ(Texts(rest.begin() + 1, rest.end()), Texts(start_menu.begin() + 1, start_menu.end()));
-  host_.click(name_, item_id("Resume Tracking"));  // paused is still false: "pause" again
-  test::pump_for(200);
+  const int resume = item_id("Resume Tracking");
+  const unsigned revision = host_.last_revision;
+  host_.click(name_, resume);  // paused is still false: "pause" again
+  ASSERT_TRUE(pump_until([&] { return !host_.menu(name_).empty() && host_.last_revision > revision; }));
   EXPECT_EQ(host_.menu_labels(name_).at(0), "Resume Tracking");
 
   host_.click(name_, item_id("Quit Ferrowatch"));
@@ -266,9 +268,12 @@ TEST_F(SniTray, ContextMenuOpensTheSameMenu) {
   build();
   ASSERT_TRUE(registered_times(1));
   GtkWidget* menu = tray_->popup_menu()->widget();
+  // Counted when shown: a quick release may close it again at once.
+  int shown = 0;
+  g_signal_connect(menu, "show", G_CALLBACK(+[](GtkWidget*, gpointer n) { ++*static_cast<int*>(n); }), &shown);
   EXPECT_FALSE(gtk_widget_get_visible(menu));
   host_.context_menu(name_, 700, 30);
-  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(menu) != FALSE; }));
+  ASSERT_TRUE(pump_until([&] { return shown == 1; }));
   Texts labels;
   g_autoptr(GList) children = gtk_container_get_children(GTK_CONTAINER(menu));
   for (GList* c = children; c; c = c->next) labels.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(c->data)));

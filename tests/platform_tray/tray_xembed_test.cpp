@@ -136,8 +136,11 @@ TEST_F(XEmbedTray, RightClickOpensTheMenu) {
   ASSERT_TRUE(trayer.started());
   ASSERT_TRUE(embedded());
   GtkWidget* menu = tray_->popup_menu()->widget();
+  // Counted when shown: a quick release may close it again at once.
+  int shown = 0;
+  g_signal_connect(menu, "show", G_CALLBACK(+[](GtkWidget*, gpointer n) { ++*static_cast<int*>(n); }), &shown);
   ASSERT_EQ(xdotool_at(*tray_->xembed_icon()->geometry(), "3"), 0);
-  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_visible(menu) != FALSE; }));
+  ASSERT_TRUE(pump_until([&] { return shown == 1; }));
   EXPECT_TRUE(popup_->calls.empty());
   gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
 }
