@@ -48,12 +48,26 @@ std::array<long, 4> frame_extents(Display* d, Window w) {
   return out;
 }
 
+// Windows may vanish between two requests: such errors are expected here.
+// Replies are waited for inside the query, so the errors arrive in its scope.
+class IgnoreXErrors {
+ public:
+  IgnoreXErrors() : previous_(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+  ~IgnoreXErrors() { XSetErrorHandler(previous_); }
+  IgnoreXErrors(const IgnoreXErrors&) = delete;
+  IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
+
+ private:
+  XErrorHandler previous_;
+};
+
 }  // namespace
 
 std::vector<XTopLevel> list_top_levels() {
   DisplayPtr d(XOpenDisplay(nullptr));
   std::vector<XTopLevel> out;
   if (!d) return out;
+  IgnoreXErrors ignore;
   Window root = DefaultRootWindow(d.get());
   Window parent = 0;
   Window* children = nullptr;
