@@ -121,6 +121,9 @@ WebWindow::WebWindow(const WindowSpec& spec, const WebViewSettings& settings, We
   if (spec.visible) {
     gtk_widget_show_all(GTK_WIDGET(window_));
     gtk_window_present(window_);
+  } else {
+    // The native window exists from now on, so showing it later only maps it.
+    gtk_widget_realize(GTK_WIDGET(window_));
   }
 }
 
