@@ -1,5 +1,6 @@
 #pragma once
-// Launch at login: an XDG autostart entry, ~/.config/autostart/ferrowatch.desktop
+// Launch at login: an XDG autostart entry named after the application's
+// identifier, ~/.config/autostart/com.ferrowatch.desktop.desktop
 // ($XDG_CONFIG_HOME/autostart when that is set), whose Exec runs the
 // application's executable without arguments. The application itself never
 // switches it; the pages may, through the three commands below, as far as
@@ -14,7 +15,7 @@
 
 namespace fw {
 
-inline constexpr std::string_view AUTOSTART_FILE_NAME = "ferrowatch.desktop";
+inline constexpr std::string_view AUTOSTART_FILE_NAME = "com.ferrowatch.desktop.desktop";
 
 // The bridge's identifiers of the facility's commands.
 inline constexpr std::string_view AUTOSTART_ENABLE = "autostart:enable";

@@ -26,7 +26,7 @@ TEST(AutostartEntry, DesktopReaderGetsTheExactPathBack) {
     settings.autostart_dir = dir.path();
     settings.executable = path;
     ASSERT_TRUE(enable_launch_at_login(settings).ok());
-    const std::string file = (dir.path() / "ferrowatch.desktop").string();
+    const std::string file = (dir.path() / "com.ferrowatch.desktop.desktop").string();
     g_autoptr(GKeyFile) entry = g_key_file_new();
     ASSERT_TRUE(g_key_file_load_from_file(entry, file.c_str(), G_KEY_FILE_NONE, nullptr));
     g_autofree gchar* name = g_key_file_get_string(entry, "Desktop Entry", "Name", nullptr);

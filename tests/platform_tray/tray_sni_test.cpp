@@ -145,6 +145,34 @@ TEST_F(SniTray, RegistersAtStartAndShowsWhatAHostReads) {
   EXPECT_EQ(host_.menu_labels(name_), start_menu);
 }
 
+TEST_F(SniTray, ShowsTheBuiltInImageByDefault) {
+  ASSERT_TRUE(watcher_.start());
+  image_.clear();  // no image of the test's own
+  build();
+  ASSERT_TRUE(registered_times(1));
+  g_autoptr(GVariant) pixmaps = host_.item_property(name_, "IconPixmap");
+  ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
+  g_autoptr(GVariant) first = g_variant_get_child_value(pixmaps, 0);
+  gint32 w = 0;
+  gint32 h = 0;
+  g_autoptr(GVariant) bytes = nullptr;
+  g_variant_get(first, "(ii@ay)", &w, &h, &bytes);
+  EXPECT_EQ(w, 44);
+  EXPECT_EQ(h, 44);
+  gsize n = 0;
+  const auto* argb = static_cast<const guint8*>(g_variant_get_fixed_array(bytes, &n, 1));
+  ASSERT_EQ(n, 7744u);
+  // Both the black glyph and its white halo are there.
+  int black = 0;
+  int white = 0;
+  for (gsize i = 0; i < n; i += 4) {
+    if (argb[i] == 255 && argb[i + 1] == 0) ++black;
+    if (argb[i] == 255 && argb[i + 1] == 255) ++white;
+  }
+  EXPECT_GT(black, 0);
+  EXPECT_GT(white, 0);
+}
+
 TEST_F(SniTray, RegistersWhenTheWatcherAppearsLateAndAgainAfterItRestarts) {
   build();
   // No watcher yet: the XEmbed icon stands in.

@@ -47,7 +47,7 @@ class LaunchAtLoginFiles : public ::testing::Test {
     settings_.autostart_dir = dir_.path() / "config/autostart";
     settings_.executable = "/opt/Ferro Watch/ferrowatch";
   }
-  std::string entry() const { return dir_.read("config/autostart/ferrowatch.desktop"); }
+  std::string entry() const { return dir_.read("config/autostart/com.ferrowatch.desktop.desktop"); }
 
   TempDir dir_;
   LaunchAtLoginSettings settings_;
@@ -70,7 +70,7 @@ TEST_F(LaunchAtLoginFiles, EnableWritesTheEntryDisableRemovesIt) {
             1);
 
   ASSERT_TRUE(disable_launch_at_login(settings_).ok());
-  EXPECT_FALSE(std::filesystem::exists(*settings_.autostart_dir / "ferrowatch.desktop"));
+  EXPECT_FALSE(std::filesystem::exists(*settings_.autostart_dir / "com.ferrowatch.desktop.desktop"));
   EXPECT_FALSE(launch_at_login_enabled(settings_).value());
   EXPECT_TRUE(disable_launch_at_login(settings_).ok());  // already off
 }
@@ -90,7 +90,7 @@ TEST_F(LaunchAtLoginFiles, AnEntrySwitchedOffInTheFileCountsAsDisabled) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
-    dir_.write("config/autostart/ferrowatch.desktop", r.text);
+    dir_.write("config/autostart/com.ferrowatch.desktop.desktop", r.text);
     EXPECT_EQ(launch_at_login_enabled(settings_).value(), r.enabled);
   }
 }
@@ -123,11 +123,11 @@ TEST_F(LaunchAtLoginFiles, DefaultFolderFollowsXdgConfigHomeThenHome) {
   ::setenv("HOME", (dir_.path() / "home").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
   ASSERT_TRUE(enable_launch_at_login(defaults).ok());
-  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "home/.config/autostart/ferrowatch.desktop"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "home/.config/autostart/com.ferrowatch.desktop.desktop"));
 
   ::setenv("XDG_CONFIG_HOME", (dir_.path() / "xdg").c_str(), 1);
   ASSERT_TRUE(enable_launch_at_login(defaults).ok());
-  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "xdg/autostart/ferrowatch.desktop"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.path() / "xdg/autostart/com.ferrowatch.desktop.desktop"));
 
   ::setenv("HOME", saved_home.c_str(), 1);
   if (had_xdg) {
