@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Characters that force quoting of an Exec argument (Desktop Entry spec).
+// Characters that force quoting of an Exec argument (freedesktop.org desktop entries).
 constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
 
 Result<fs::path> default_autostart_dir() {
