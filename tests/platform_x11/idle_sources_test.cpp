@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "child_servers.hpp"
+#include "support/child_servers.hpp"
 #include "platform/linux/linux_frontmost_source.hpp"
 #include "window_tracker/read_active_window.hpp"
 

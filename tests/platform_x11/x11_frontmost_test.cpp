@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "child_servers.hpp"
+#include "support/child_servers.hpp"
 #include "platform/linux/linux_frontmost_source.hpp"
 #include "support/temp_dir.hpp"
 #include "test_windows.hpp"

@@ -36,7 +36,7 @@ class ChildServer {
 // Xvfb :N -nolisten tcp; sets DISPLAY=:N for this process.
 class XvfbServer : public ChildServer {
  public:
-  XvfbServer();
+  explicit XvfbServer(const std::string& screen = "640x480x24");
   const std::string& display() const { return display_; }
 
  private:

@@ -1,4 +1,4 @@
-#include "child_servers.hpp"
+#include "support/child_servers.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -85,9 +85,8 @@ ChildServer::~ChildServer() {
   }
 }
 
-XvfbServer::XvfbServer() {
-  start({"Xvfb", "-displayfd", std::to_string(report_fd), "-nolisten", "tcp", "-screen", "0",
-         "640x480x24"});
+XvfbServer::XvfbServer(const std::string& screen) {
+  start({"Xvfb", "-displayfd", std::to_string(report_fd), "-nolisten", "tcp", "-screen", "0", screen});
   if (!ok()) return;
   display_ = ":" + report();
   ::setenv("DISPLAY", display_.c_str(), 1);

@@ -1,0 +1,35 @@
+#pragma once
+// One page call's pending answer: the script message reply that WebKit hands
+// the handler, kept until the command has finished. Answers may come from
+// any thread; the reply itself is only touched on the main thread.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace fw::gtk {
+
+class ScriptReply {
+ public:
+  // Takes a reference of its own on `reply` and on `context` (the context
+  // the message's value lives in, used to build the answer's value).
+  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context);
+  // An unanswered reply is released (on the main thread); WebKit then
+  // settles the page's promise itself.
+  ~ScriptReply();
+  ScriptReply(const ScriptReply&) = delete;
+  ScriptReply& operator=(const ScriptReply&) = delete;
+
+  // Resolves the page's promise with the value of `json_text`.
+  void resolve(std::string json_text);
+  // Rejects the page's promise with an Error whose message is `text`.
+  void reject(std::string text);
+
+ private:
+  struct Pending;
+  Pending* take();
+
+  Pending* pending_;
+};
+
+}  // namespace fw::gtk

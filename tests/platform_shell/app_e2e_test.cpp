@@ -1,0 +1,209 @@
+// The whole application under its own Xvfb: the real executable (copied next
+// to a fixture daemon), HOME and XDG_RUNTIME_DIR in a temporary folder, and a
+// test script run in the detail window's page through the test-only hook.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_process.hpp"
+#include "support/child_servers.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+#include "x_windows.hpp"
+
+namespace fw {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Records every line the application writes to the daemon, keeping its
+// output open as a live daemon does.
+constexpr const char* fixture_daemon = R"(#!/bin/sh
+while IFS= read -r line; do
+  printf '%s\n' "$line" >> "$HOME/daemon-input.log"
+done
+)";
+
+constexpr const char* bridge_script = R"(
+const post = (cmd, args) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd, args})
+    .then((v) => ({ok: v}), (e) => ({err: e.message}));
+const refused = document.createElement('iframe');
+refused.src = 'data:text/html,<script>parent.frameRan = true<\/script>';
+document.body.appendChild(refused);
+const ours = document.createElement('iframe');
+await new Promise((done) => {
+  ours.onload = done;
+  ours.src = '/index.html#frame';
+  document.body.appendChild(ours);
+});
+const status = await post('get_status', {});
+return {
+  status: status.ok ? Object.keys(status.ok) : status,
+  open_url: await post('open_url', {}),
+  quit: await post('quit', {}),
+  listen: await post('event:listen', {event: 'window-changed'}),
+  other_origin_frame_ran: window.frameRan === true,
+};
+)";
+
+constexpr const char* quit_script = R"(
+window.webkit.messageHandlers.ferrowatch.postMessage({cmd: 'quit_app', args: {}});
+return 'quitting';
+)";
+
+class AppEndToEndTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.ok()) << xvfb_.error();
+    const fs::path built = fs::path(FERROWATCH_BIN_DIR) / "ferrowatch";
+    ASSERT_TRUE(fs::exists(built)) << built;
+    fs::create_directories(dir_.path() / "bin");
+    fs::copy_file(built, app_path());
+    dir_.write("bin/ferrowatch-sidecar", fixture_daemon, true);
+    fs::create_directories(dir_.path() / "home");
+    fs::create_directories(dir_.path() / "runtime");
+    ::chmod((dir_.path() / "runtime").c_str(), 0700);
+    dir_.write("script.js", bridge_script);
+  }
+
+  fs::path app_path() const { return dir_.path() / "bin" / "ferrowatch"; }
+
+  std::map<std::string, std::string> env() const {
+    return {{"HOME", (dir_.path() / "home").string()},
+            {"XDG_RUNTIME_DIR", (dir_.path() / "runtime").string()},
+            {"DISPLAY", xvfb_.display()},
+            {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+            {"FERROWATCH_TEST_SCRIPT", (dir_.path() / "script.js").string()},
+            {"FERROWATCH_TEST_TOGGLE_POPUP", "700,30"}};
+  }
+
+  std::unique_ptr<test::AppProcess> launch() {
+    return std::make_unique<test::AppProcess>(app_path().string(), env());
+  }
+
+  std::string daemon_input() const {
+    return fs::exists(dir_.path() / "home" / "daemon-input.log") ? dir_.read("home/daemon-input.log") : "";
+  }
+
+  // The window titled "Ferrowatch" whose inside is `width` x `height`. A
+  // client-side decorated window (the detail window) is wider by its frame:
+  // without a window manager GTK sets no _GTK_FRAME_EXTENTS, so a frame of
+  // the same width all round (at most 8 px, the resize border) is allowed.
+  std::optional<test::XTopLevel> top_level(int width, int height) const {
+    for (const test::XTopLevel& w : test::list_top_levels()) {
+      const int border_x = w.content_width() - width;
+      const int border_y = w.content_height() - height;
+      if (w.title == "Ferrowatch" && border_x == border_y && border_x >= 0 && border_x <= 16 &&
+          border_x % 2 == 0) {
+        return w;
+      }
+    }
+    return std::nullopt;
+  }
+
+  test::XvfbServer xvfb_{"1600x1200x24"};
+  test_support::TempDir dir_;
+};
+
+std::string describe(const std::vector<test::XTopLevel>& windows) {
+  std::string out;
+  for (const test::XTopLevel& w : windows) {
+    out += "\n  \"" + w.title + "\" " + std::to_string(w.width) + "x" + std::to_string(w.height) + "+" +
+           std::to_string(w.x) + "+" + std::to_string(w.y) + (w.mapped ? " mapped" : " unmapped") +
+           " frame " + std::to_string(w.frame[0]) + "," + std::to_string(w.frame[1]) + "," +
+           std::to_string(w.frame[2]) + "," + std::to_string(w.frame[3]);
+  }
+  return out;
+}
+
+// Index of the first line containing `needle`, or -1.
+long index_of(const std::vector<std::string>& lines, const std::string& needle) {
+  auto it = std::find_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(needle) != std::string::npos; });
+  return it == lines.end() ? -1 : static_cast<long>(it - lines.begin());
+}
+
+TEST_F(AppEndToEndTest, StartsUpServesTheBridgeReopensAndQuits) {
+  auto app = launch();
+  ASSERT_TRUE(app->started());
+
+  // The page's calls through the real bridge and dispatcher.
+  std::optional<std::string> result = app->wait_for_stdout("[test-script] detail ");
+  ASSERT_TRUE(result) << testing::PrintToString(app->stderr_lines());
+  json got = json::parse(result->substr(std::string("[test-script] detail ").size()));
+  EXPECT_EQ(got["status"], json::parse(R"(["running","authenticated","paused","active_runs","error"])"));
+  EXPECT_EQ(got["open_url"],
+            json({{"err", "invalid args `url` for command `open_url`: command open_url missing required key url"}}));
+  EXPECT_EQ(got["quit"], json({{"err", "Command quit not found"}}));
+  EXPECT_EQ(got["listen"], json({{"err", "Command event:listen not allowed on window detail"}}));
+  EXPECT_EQ(got["other_origin_frame_ran"], false);
+
+  // Start-up, in order, with the daemon spawned from next to the executable.
+  ASSERT_TRUE(app->wait_for_stderr("[sidecar] Spawned successfully (pid: "));
+  const std::vector<std::string> log = app->stderr_lines();
+  const std::vector<std::string> in_order = {
+      "[ferrowatch] Popup window pre-created (hidden)",
+      "[ferrowatch] Failed to create tray: ",
+      "[ferrowatch] Setup complete",
+      "[ferrowatch] Main window created on startup",
+  };
+  long previous = -1;
+  for (const std::string& line : in_order) {
+    const long at = index_of(log, line);
+    EXPECT_GT(at, previous) << line << " in " << testing::PrintToString(log);
+    previous = at;
+  }
+  EXPECT_GE(index_of(log, "[sidecar] Resolved path: " + (dir_.path() / "bin" / "ferrowatch-sidecar").string()), 0);
+  EXPECT_EQ(index_of(log, "Failed to start sidecar"), -1);
+
+  // The popup (toggled open by the test hook at 700,30) and the detail window.
+  std::optional<test::XTopLevel> popup;
+  std::optional<test::XTopLevel> detail;
+  ASSERT_TRUE(test_support::eventually([&] {
+    popup = top_level(360, 520);
+    detail = top_level(960, 680);
+    return popup && popup->mapped && detail && detail->mapped;
+  })) << describe(test::list_top_levels());
+  EXPECT_EQ(popup->x, 700);
+  EXPECT_EQ(popup->y, 30);
+
+  // The window tracker reports to the daemon.
+  EXPECT_TRUE(test_support::eventually([&] { return daemon_input().find("\"windowFocus\"") != std::string::npos; },
+                                       std::chrono::seconds(20)));
+
+  // A second launch while the detail window exists only shows it, and ends.
+  EXPECT_EQ(launch()->wait_exit(), 0);
+  // Closed, then launched again: the detail window is built anew and the
+  // popup hidden.
+  dir_.write("script.js", quit_script);
+  test::request_close(detail->id);
+  ASSERT_TRUE(test_support::eventually([&] { return !top_level(960, 680).has_value(); }));
+  EXPECT_EQ(launch()->wait_exit(), 0);
+  ASSERT_TRUE(app->wait_for_stderr("[ferrowatch] Detail window created"));
+  EXPECT_EQ(index_of(app->stderr_lines(), "[ferrowatch] Detail window created"),
+            index_of(app->stderr_lines(), "[ferrowatch] after activateIgnoringOtherApps: isActive=") + 1);
+  EXPECT_TRUE(test_support::eventually([&] {
+    auto again = top_level(960, 680);
+    auto hidden_popup = top_level(360, 520);
+    return again && again->mapped && hidden_popup && !hidden_popup->mapped;
+  }));
+
+  // The new detail page runs the quit script: status 0, nothing sent to stop
+  // the daemon.
+  EXPECT_EQ(app->wait_exit(), 0);
+  EXPECT_EQ(daemon_input().find("stop"), std::string::npos) << daemon_input();
+}
+
+}  // namespace
+}  // namespace fw

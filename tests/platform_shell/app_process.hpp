@@ -1,0 +1,56 @@
+#pragma once
+// The application's executable run as a child of the test, with its own
+// environment and both output streams captured line by line.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fw::test {
+
+class AppProcess {
+ public:
+  // Starts `program` with the test's environment plus `env` (overriding).
+  AppProcess(const std::string& program, const std::map<std::string, std::string>& env);
+  // Kills the child if it still runs.
+  ~AppProcess();
+  AppProcess(const AppProcess&) = delete;
+  AppProcess& operator=(const AppProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  std::vector<std::string> stderr_lines() const;
+  std::vector<std::string> stdout_lines() const;
+  // Waits until a line of the stream contains `needle`; that line.
+  std::optional<std::string> wait_for_stderr(const std::string& needle,
+                                             std::chrono::seconds timeout = std::chrono::seconds(30));
+  std::optional<std::string> wait_for_stdout(const std::string& needle,
+                                             std::chrono::seconds timeout = std::chrono::seconds(30));
+  // The exit status once the child has ended (-1: killed by a signal or timed out).
+  int wait_exit(std::chrono::seconds timeout = std::chrono::seconds(30));
+
+ private:
+  struct Stream {
+    int fd = -1;
+    std::vector<std::string> lines;
+    std::string partial;
+    std::thread reader;
+  };
+  void read_stream(Stream& s);
+  std::optional<std::string> wait_for(const Stream& s, const std::string& needle, std::chrono::seconds timeout);
+
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  Stream out_;
+  Stream err_;
+};
+
+}  // namespace fw::test

@@ -1,0 +1,115 @@
+#include "x_windows.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+
+namespace fw::test {
+namespace {
+
+struct DisplayCloser {
+  void operator()(Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+std::string utf8_property(Display* d, Window w, const char* name) {
+  Atom prop = XInternAtom(d, name, False);
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::string out;
+  if (XGetWindowProperty(d, w, prop, 0, 1024, False, utf8, &type, &format, &items, &after, &data) == Success &&
+      data != nullptr) {
+    out.assign(reinterpret_cast<const char*>(data), items);
+  }
+  if (data != nullptr) XFree(data);
+  return out;
+}
+
+std::array<long, 4> frame_extents(Display* d, Window w) {
+  std::array<long, 4> out{0, 0, 0, 0};
+  Atom prop = XInternAtom(d, "_GTK_FRAME_EXTENTS", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, prop, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+      data != nullptr && items == 4) {
+    const auto* values = reinterpret_cast<const long*>(data);
+    for (std::size_t i = 0; i < 4; ++i) out[i] = values[i];
+  }
+  if (data != nullptr) XFree(data);
+  return out;
+}
+
+// Windows may vanish between two requests: such errors are expected here.
+// Replies are waited for inside the query, so the errors arrive in its scope.
+class IgnoreXErrors {
+ public:
+  IgnoreXErrors() : previous_(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+  ~IgnoreXErrors() { XSetErrorHandler(previous_); }
+  IgnoreXErrors(const IgnoreXErrors&) = delete;
+  IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
+
+ private:
+  XErrorHandler previous_;
+};
+
+}  // namespace
+
+std::vector<XTopLevel> list_top_levels() {
+  DisplayPtr d(XOpenDisplay(nullptr));
+  std::vector<XTopLevel> out;
+  if (!d) return out;
+  IgnoreXErrors ignore;
+  Window root = DefaultRootWindow(d.get());
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(d.get(), root, &root, &parent, &children, &count) == 0) return out;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attrs;
+    if (XGetWindowAttributes(d.get(), children[i], &attrs) == 0 || attrs.c_class == InputOnly) continue;
+    XTopLevel w;
+    w.id = children[i];
+    w.title = utf8_property(d.get(), children[i], "_NET_WM_NAME");
+    if (w.title.empty()) {
+      char* name = nullptr;
+      if (XFetchName(d.get(), children[i], &name) != 0 && name != nullptr) {
+        w.title = name;
+        XFree(name);
+      }
+    }
+    w.x = attrs.x;
+    w.y = attrs.y;
+    w.width = attrs.width;
+    w.height = attrs.height;
+    w.mapped = attrs.map_state == IsViewable;
+    w.frame = frame_extents(d.get(), children[i]);
+    out.push_back(w);
+  }
+  if (children != nullptr) XFree(children);
+  return out;
+}
+
+void request_close(unsigned long window) {
+  DisplayPtr d(XOpenDisplay(nullptr));
+  if (!d) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d.get(), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d.get(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d.get(), window, False, NoEventMask, &event);
+  XFlush(d.get());
+}
+
+}  // namespace fw::test
