@@ -215,6 +215,10 @@ void on_run_event(Application& app, RunEvent event, const std::string& startup_i
   spawn_task(app.runtime->executor(), reopen_task(app.shell), "reopen");
 }
 
+// Builds the tray icon and its menu; the tray's id on success. The tray
+// layer (StatusNotifierItem, XEmbed) is not part of this build yet.
+Result<std::string> create_tray(Application&) { return fail("no tray icon support in this build"); }
+
 // The set-up hook: once, on the main thread, when the event loop starts.
 void app_setup(Application& app) {
   gtk::GtkShell& shell = *app.shell;
@@ -226,8 +230,11 @@ void app_setup(Application& app) {
     log_line("[ferrowatch] Popup window pre-created (hidden)");
   }
 
-  // The tray icon and its menu come with the tray layer of this desktop.
-  log_line("[ferrowatch] Failed to create tray: no tray icon support in this build");
+  if (Result<std::string> tray = create_tray(app); tray.ok()) {
+    log_line("[ferrowatch] Tray created with id: " + tray.value());
+  } else {
+    log_line("[ferrowatch] Failed to create tray: " + tray.error());
+  }
 
   StartupTasks tasks;
   tasks.supervisor = app.supervisor;
