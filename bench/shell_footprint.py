@@ -162,6 +162,7 @@ class App:
                    XDG_RUNTIME_DIR=os.path.join(folder, "runtime"),
                    DISPLAY=display,
                    WEBKIT_DISABLE_COMPOSITING_MODE="1",
+                   NO_AT_BRIDGE="1",
                    FERROWATCH_TEST_SCRIPT=os.path.join(folder, "script.js"))
         env.pop("WAYLAND_DISPLAY", None)
         if toggle_popup:
