@@ -162,6 +162,7 @@ class App:
                    XDG_RUNTIME_DIR=os.path.join(folder, "runtime"),
                    DISPLAY=display,
                    WEBKIT_DISABLE_COMPOSITING_MODE="1",
+                   NO_AT_BRIDGE="1",
                    FERROWATCH_TEST_SCRIPT=os.path.join(folder, "script.js"))
         env.pop("WAYLAND_DISPLAY", None)
         if toggle_popup:
@@ -214,9 +215,10 @@ def prepare(app_path):
     return folder, kind
 
 
-def print_rows(rows):
+def print_rows(rows, cpu=None):
     for pid, name, kib in sorted(rows, key=lambda r: -r[2]):
-        print(f"    {name:<24} pid {pid:<8} Pss {kib / 1024.0:8.1f} MiB")
+        used = f"  CPU {cpu.get(pid, 0.0):6.2f} s" if cpu is not None else ""
+        print(f"    {name:<24} pid {pid:<8} Pss {kib / 1024.0:8.1f} MiB{used}")
 
 
 def main():
@@ -243,12 +245,14 @@ def main():
         time.sleep(args.idle)
         elapsed = time.time() - t0
         tree = descendants(app.proc.pid)
-        used = sum(cpu_ticks(pid) - ticks0.get(pid, 0) for pid in tree) / os.sysconf("SC_CLK_TCK")
+        hz = os.sysconf("SC_CLK_TCK")
+        per_process = {pid: (cpu_ticks(pid) - ticks0.get(pid, 0)) / hz for pid in tree}
+        used = sum(per_process.values())
         idle_pss, rows = tree_pss(app.proc.pid)
         app.stop()
         cpu_percent = 100.0 * used / elapsed
         print(f"Popup and detail open, idle {elapsed:.0f} s:")
-        print_rows(rows)
+        print_rows(rows, per_process)
         print(f"  Pss of the process tree: {idle_pss:.1f} MiB (goal <= {GOALS['pss_mib']:.0f})")
         print(f"  CPU time while idle: {used:.2f} s = {cpu_percent:.3f} % of one core"
               f" (goal <= {GOALS['cpu_percent']})")

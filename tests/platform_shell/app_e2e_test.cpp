@@ -84,6 +84,7 @@ class AppEndToEndTest : public testing::Test {
             {"XDG_RUNTIME_DIR", (dir_.path() / "runtime").string()},
             {"DISPLAY", xvfb_.display()},
             {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+            {"NO_AT_BRIDGE", "1"},  // no accessibility bus of its own to outlive the test
             {"FERROWATCH_TEST_SCRIPT", (dir_.path() / "script.js").string()},
             {"FERROWATCH_TEST_TOGGLE_POPUP", "700,30"}};
   }

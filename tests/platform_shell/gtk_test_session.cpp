@@ -16,6 +16,7 @@ bool start_gtk_session(std::string& error) {
   static bool ready = false;
   if (ready) return true;
   ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus to outlive the test
   xvfb = std::make_unique<XvfbServer>("1600x1200x24");
   if (!xvfb->ok()) {
     error = xvfb->error() + " (the xvfb package provides Xvfb)";
