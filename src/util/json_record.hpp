@@ -237,11 +237,12 @@ struct JsonCodec<R> {
   }
 };
 
-// Reads a value of any field kind (a record, a list of records, ...) from a
-// parsed JSON value, which stays unchanged. A repeated key cannot reach this
-// reader: parsing already kept the last occurrence.
-template <JsonKind T>
-Result<T> json_from_value(const nlohmann::json& value) {
+namespace detail {
+
+// One reader for both entry points below: given a const value it copies,
+// given a value the caller gives up (non-const) the codecs move out of it.
+template <JsonKind T, class Json>
+Result<T> read_json_kind(Json& value) {
   try {
     T out{};
     std::string failure;
@@ -252,18 +253,21 @@ Result<T> json_from_value(const nlohmann::json& value) {
   }
 }
 
+}  // namespace detail
+
+// Reads a value of any field kind (a record, a list of records, ...) from a
+// parsed JSON value, which stays unchanged. A repeated key cannot reach this
+// reader: parsing already kept the last occurrence.
+template <JsonKind T>
+Result<T> json_from_value(const nlohmann::json& value) {
+  return detail::read_json_kind<T>(value);
+}
+
 // The same, for a value the caller gives up: texts and generic values are
 // moved out of it instead of copied.
 template <JsonKind T>
 Result<T> json_from_owned_value(nlohmann::json&& value) {
-  try {
-    T out{};
-    std::string failure;
-    if (!JsonCodec<T>::read(value, out, failure)) return fail(std::move(failure));
-    return out;
-  } catch (const std::exception& e) {
-    return fail(e.what());
-  }
+  return detail::read_json_kind<T>(value);
 }
 
 // Appends `value` as compact JSON.
