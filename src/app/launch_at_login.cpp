@@ -1,6 +1,5 @@
 #include "app/launch_at_login.hpp"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "commands/home_dir.hpp"
 #include "util/utf8.hpp"
 
 namespace fw {
@@ -24,11 +24,9 @@ Result<fs::path> default_autostart_dir() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
     return fs::path(xdg) / "autostart";
   }
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config/autostart";
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) {
-    return fs::path(pw->pw_dir) / ".config/autostart";
-  }
-  return fail("No home directory");
+  auto home = home_dir();
+  if (!home) return std::move(home).take_error();
+  return *home / ".config/autostart";
 }
 
 Result<fs::path> entry_path(const LaunchAtLoginSettings& settings) {

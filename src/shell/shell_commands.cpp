@@ -3,25 +3,28 @@
 namespace fw {
 namespace {
 
-// Only the two event commands are used by the pages (the popup subscribes to
-// "window-changed"), so they are the ones this shell carries out.
+// Of what the table grants, this shell carries out the event facility, the
+// window commands that show, hide, close or focus a window or read its state,
+// the application's name, version and identifier, launch at login and the
+// shell plug-in's three program commands. The rest is answered "not
+// available"; the pages call none of it.
 constexpr ShellCommand SHELL_COMMANDS[] = {
     // Application information and control
-    {"app:name"}, {"app:version"}, {"app:identifier"}, {"app:bundle_type"}, {"app:shell_version"},
+    {"app:name", true}, {"app:version", true}, {"app:identifier", true}, {"app:bundle_type"}, {"app:shell_version"},
     {"app:register_listener"}, {"app:remove_listener"}, {"app:hide"}, {"app:show"},
     {"app:default_window_icon"}, {"app:set_app_theme"}, {"app:set_dock_visibility"},
     {"app:fetch_data_store_identifiers"}, {"app:remove_data_store"},
     // Events
-    {"event:listen", true}, {"event:unlisten", true}, {"event:emit"}, {"event:emit_to"},
+    {"event:listen", true}, {"event:unlisten", true}, {"event:emit", true}, {"event:emit_to", true},
     // Windows: visibility and focus, read-only queries, changes
-    {"window:show"}, {"window:hide"}, {"window:close"}, {"window:set_focus"},
-    {"window:get_all_windows"}, {"window:scale_factor"}, {"window:inner_position"},
-    {"window:outer_position"}, {"window:inner_size"}, {"window:outer_size"},
+    {"window:show", true}, {"window:hide", true}, {"window:close", true}, {"window:set_focus", true},
+    {"window:get_all_windows"}, {"window:scale_factor", true}, {"window:inner_position", true},
+    {"window:outer_position", true}, {"window:inner_size", true}, {"window:outer_size", true},
     {"window:is_fullscreen"}, {"window:is_minimized"}, {"window:is_maximized"},
-    {"window:is_focused"}, {"window:is_decorated"}, {"window:is_resizable"},
+    {"window:is_focused", true}, {"window:is_decorated", true}, {"window:is_resizable", true},
     {"window:is_maximizable"}, {"window:is_minimizable"}, {"window:is_closable"},
-    {"window:is_visible"}, {"window:is_enabled"}, {"window:is_always_on_top"},
-    {"window:title"}, {"window:theme"}, {"window:current_monitor"}, {"window:primary_monitor"},
+    {"window:is_visible", true}, {"window:is_enabled"}, {"window:is_always_on_top"},
+    {"window:title", true}, {"window:theme"}, {"window:current_monitor"}, {"window:primary_monitor"},
     {"window:monitor_from_point"}, {"window:available_monitors"}, {"window:cursor_position"},
     {"window:internal_toggle_maximize"},
     {"window:create"}, {"window:destroy"}, {"window:set_size"}, {"window:set_min_size"},
@@ -59,9 +62,9 @@ constexpr ShellCommand SHELL_COMMANDS[] = {
     // Resources
     {"resources:close"},
     // Launch-at-login plug-in
-    {"autostart:enable"}, {"autostart:disable"}, {"autostart:is_enabled"},
+    {"autostart:enable", true}, {"autostart:disable", true}, {"autostart:is_enabled", true},
     // Shell plug-in
-    {"shell:execute"}, {"shell:spawn"}, {"shell:stdin_write"}, {"shell:kill"}, {"shell:open"},
+    {"shell:execute", true}, {"shell:spawn", true}, {"shell:stdin_write", true}, {"shell:kill"}, {"shell:open"},
     // Software-update plug-in
     {"updater:check"}, {"updater:download"}, {"updater:install"}, {"updater:download_and_install"},
 };

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app_process.hpp"
+#include "platform_support/app_process.hpp"
 #include "support/child_servers.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
-#include "x_windows.hpp"
+#include "platform_support/x_windows.hpp"
 
 namespace fw {
 namespace {
@@ -62,10 +62,47 @@ window.webkit.messageHandlers.ferrowatch.postMessage({cmd: 'quit_app', args: {}}
 return 'quitting';
 )";
 
+// From the popup's page: the plug-ins behind the permission table.
+constexpr const char* plugin_script = R"(
+const post = (cmd, args) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd, args})
+    .then((v) => ({ok: v}), (e) => ({err: e.message}));
+const events = [];
+const previous = window.__ferrowatchEvent;
+window.__ferrowatchEvent = (event, payload) => {
+  if (event === 'child') events.push(payload); else if (previous) previous(event, payload);
+};
+const sidecar = {program: 'binaries/ferrowatch-sidecar', sidecar: true, args: ['--version']};
+const out = {
+  name: await post('app:name', {}),
+  enabled_before: await post('autostart:is_enabled', {}),
+  enable: await post('autostart:enable', {}),
+  enabled_after: await post('autostart:is_enabled', {}),
+  execute: await post('shell:execute', sidecar),
+  plain: await post('shell:execute', {program: '/bin/sh', args: ['-c', 'true']}),
+  listen: await post('event:listen', {event: 'child'}),
+  spawn: await post('shell:spawn', {...sidecar, onEvent: 'child'}),
+};
+for (let i = 0; i < 200 && !events.some((e) => e.event === 'Terminated'); ++i) {
+  await new Promise((done) => setTimeout(done, 25));
+}
+out.spawn = typeof out.spawn.ok === 'number' ? 'pid' : out.spawn;
+out.events = events;
+return out;
+)";
+
+// Answers "--version" and ends; records any other run like the live daemon.
+constexpr const char* versioned_daemon = R"(#!/bin/sh
+if [ "$1" = "--version" ]; then echo "sidecar 1.0"; exit 3; fi
+while IFS= read -r line; do
+  printf '%s\n' "$line" >> "$HOME/daemon-input.log"
+done
+)";
+
 class AppEndToEndTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(xvfb_.ok()) << xvfb_.error();
+    ASSERT_TRUE(bus_.ok()) << bus_.error();
     const fs::path built = fs::path(FERROWATCH_BIN_DIR) / "ferrowatch";
     ASSERT_TRUE(fs::exists(built)) << built;
     fs::create_directories(dir_.path() / "bin");
@@ -83,10 +120,18 @@ class AppEndToEndTest : public testing::Test {
     return {{"HOME", (dir_.path() / "home").string()},
             {"XDG_RUNTIME_DIR", (dir_.path() / "runtime").string()},
             {"DISPLAY", xvfb_.display()},
+            // A bus of its own: without one GLib would start a bus for the display.
+            {"DBUS_SESSION_BUS_ADDRESS", bus_.report()},
             {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
             {"NO_AT_BRIDGE", "1"},  // no accessibility bus of its own to outlive the test
             {"FERROWATCH_TEST_SCRIPT", (dir_.path() / "script.js").string()},
             {"FERROWATCH_TEST_TOGGLE_POPUP", "700,30"}};
+  }
+
+  std::unique_ptr<test::AppProcess> launch_with(const std::map<std::string, std::string>& extra) {
+    std::map<std::string, std::string> all = env();
+    for (const auto& [key, value] : extra) all[key] = value;
+    return std::make_unique<test::AppProcess>(app_path().string(), all);
   }
 
   std::unique_ptr<test::AppProcess> launch() {
@@ -114,6 +159,7 @@ class AppEndToEndTest : public testing::Test {
   }
 
   test::XvfbServer xvfb_{"1600x1200x24"};
+  test::DbusDaemon bus_;
   test_support::TempDir dir_;
 };
 
@@ -155,7 +201,7 @@ TEST_F(AppEndToEndTest, StartsUpServesTheBridgeReopensAndQuits) {
   const std::vector<std::string> log = app->stderr_lines();
   const std::vector<std::string> in_order = {
       "[ferrowatch] Popup window pre-created (hidden)",
-      "[ferrowatch] Failed to create tray: ",
+      "[ferrowatch] Tray created with id: main",
       "[ferrowatch] Setup complete",
       "[ferrowatch] Main window created on startup",
   };
@@ -192,8 +238,10 @@ TEST_F(AppEndToEndTest, StartsUpServesTheBridgeReopensAndQuits) {
   ASSERT_TRUE(test_support::eventually([&] { return !top_level(960, 680).has_value(); }));
   EXPECT_EQ(launch()->wait_exit(), 0);
   ASSERT_TRUE(app->wait_for_stderr("[ferrowatch] Detail window created"));
-  EXPECT_EQ(index_of(app->stderr_lines(), "[ferrowatch] Detail window created"),
-            index_of(app->stderr_lines(), "[ferrowatch] after activateIgnoringOtherApps: isActive=") + 1);
+  // The application is made regular before the window is built (other
+  // threads' lines may fall in between).
+  EXPECT_GT(index_of(app->stderr_lines(), "[ferrowatch] Detail window created"),
+            index_of(app->stderr_lines(), "[ferrowatch] after activateIgnoringOtherApps: isActive="));
   EXPECT_TRUE(test_support::eventually([&] {
     auto again = top_level(960, 680);
     auto hidden_popup = top_level(360, 520);
@@ -204,6 +252,30 @@ TEST_F(AppEndToEndTest, StartsUpServesTheBridgeReopensAndQuits) {
   // the daemon.
   EXPECT_EQ(app->wait_exit(), 0);
   EXPECT_EQ(daemon_input().find("stop"), std::string::npos) << daemon_input();
+}
+
+TEST_F(AppEndToEndTest, ThePopupPageReachesLaunchAtLoginAndTheDaemonLauncherOnly) {
+  dir_.write("bin/ferrowatch-sidecar", versioned_daemon, true);
+  dir_.write("plugins.js", plugin_script);
+  auto app = launch_with({{"FERROWATCH_TEST_SCRIPT", (dir_.path() / "plugins.js").string()},
+                          {"FERROWATCH_TEST_SCRIPT_WINDOW", "popup"}});
+  ASSERT_TRUE(app->started());
+  std::optional<std::string> result = app->wait_for_stdout("[test-script] popup ");
+  ASSERT_TRUE(result) << testing::PrintToString(app->stderr_lines());
+  json got = json::parse(result->substr(std::string("[test-script] popup ").size()));
+  EXPECT_EQ(got["name"], json({{"ok", "Ferrowatch"}}));
+  EXPECT_EQ(got["enabled_before"], json({{"ok", false}}));
+  EXPECT_EQ(got["enable"], json({{"ok", nullptr}}));
+  EXPECT_EQ(got["enabled_after"], json({{"ok", true}}));
+  EXPECT_TRUE(fs::exists(dir_.path() / "home/.config/autostart/com.ferrowatch.desktop.desktop"));
+  EXPECT_EQ(got["execute"],
+            json({{"ok", {{"code", 3}, {"signal", nullptr}, {"stdout", "sidecar 1.0\n"}, {"stderr", ""}}}}));
+  EXPECT_EQ(got["plain"], json({{"err", "Command shell:execute not allowed: program /bin/sh run as a plain "
+                                        "program is outside its scope"}}));
+  EXPECT_EQ(got["listen"], json({{"ok", nullptr}}));
+  EXPECT_EQ(got["spawn"], "pid");
+  EXPECT_EQ(got["events"], json::parse(R"([{"event":"Stdout","payload":"sidecar 1.0"},
+                                          {"event":"Terminated","payload":{"code":3,"signal":null}}])"));
 }
 
 }  // namespace

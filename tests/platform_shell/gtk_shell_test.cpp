@@ -159,8 +159,18 @@ TEST_F(GtkShellTest, PageCallsAreAnsweredWithValuesAndRejectionTexts) {
        {{"err", "invalid args `event` for command `event:listen`: command event:listen missing required key event"}}},
       {POPUP_LABEL, {{"cmd", "window:set_size"}, {"args", json::object()}},
        {{"err", "Command window:set_size not allowed: no permission grants it"}}},
-      {POPUP_LABEL, {{"cmd", "window:show"}, {"args", json::object()}},
-       {{"err", "Command window:show is not available"}}},
+      {POPUP_LABEL, {{"cmd", "event:listen"}, {"args", {{"event", "a b"}}}},
+       {{"err", "invalid args `event` for command `event:listen`: Event name must include only alphanumeric "
+                "characters, `-`, `/`, `:` and `_`"}}},
+      {POPUP_LABEL, {{"cmd", "window:title"}, {"args", json::object()}}, {{"ok", "Ferrowatch"}}},
+      {POPUP_LABEL, {{"cmd", "window:is_visible"}, {"args", {{"label", "detail"}}}}, {{"ok", true}}},
+      {POPUP_LABEL, {{"cmd", "window:is_visible"}, {"args", {{"label", "nowhere"}}}},
+       {{"err", "window not found"}}},
+      {POPUP_LABEL, {{"cmd", "window:get_all_windows"}, {"args", json::object()}},
+       {{"err", "Command window:get_all_windows is not available"}}},
+      // Plug-in commands go to the application's hook, which this shell has none of.
+      {POPUP_LABEL, {{"cmd", "autostart:is_enabled"}, {"args", json::object()}},
+       {{"err", "Command autostart:is_enabled is not available"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message.dump());
@@ -240,6 +250,21 @@ TEST_F(GtkShellTest, EventsReachOnlyTheDocumentsThatListen) {
   shell_->emit_event("window-changed", R"({"last":true})");
   ASSERT_TRUE(test::pump_until([&] { return run(popup, "return window.__events.length;") == "1"; }));
   EXPECT_EQ(json::parse(run(popup, "return window.__events[0].payload;")), json({{"last", true}}));
+
+  // A page's own emit reaches every listener; emit_to only the target's.
+  const json emits = json::array(
+      {{{"cmd", "event:emit_to"}, {"args", {{"event", "window-changed"}, {"target", "detail"}, {"payload", 1}}}},
+       {{"cmd", "event:emit_to"}, {"args", {{"event", "window-changed"}, {"target", {{"label", "popup"}}}, {"payload", 2}}}},
+       {{"cmd", "event:emit"}, {"args", {{"event", "window-changed"}, {"payload", {{"n", 3}}}}}},
+       {{"cmd", "event:emit"}, {"args", {{"event", "window-changed"}}}},
+       {{"cmd", "event:emit_to"}, {"args", {{"event", "window-changed"}}}}});
+  EXPECT_EQ(json::parse(run(popup, with_messages(emits))).back(),
+            json({{"err", "invalid args `target` for command `event:emit_to`: command event:emit_to missing "
+                          "required key target"}}));
+  ASSERT_TRUE(test::pump_until([&] { return run(popup, "return window.__events.length;") == "4"; }));
+  EXPECT_EQ(json::parse(run(popup, "return window.__events.slice(1).map((e) => e.payload);")),
+            json::parse(R"([2, {"n": 3}, null])"));
+  EXPECT_EQ(run(detail, "return window.__events.length;"), "0");
 }
 
 }  // namespace

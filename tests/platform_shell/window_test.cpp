@@ -11,6 +11,7 @@
 #include "gtk_test_session.hpp"
 #include "platform/linux/gtk_shell.hpp"
 #include "support/log_capture.hpp"
+#include "tray/tray_controller.hpp"
 #include "util/time_format.hpp"
 
 namespace fw {
@@ -69,11 +70,11 @@ TEST_F(WindowTest, PopupIsPreCreatedHiddenThenTogglesAndIsRecreatedWhenGone) {
   EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(popup->window()));
   EXPECT_STREQ(gtk_window_get_title(popup->window()), "Ferrowatch");
 
-  shell_->toggle_popup(400.4, 30.5);
+  toggle_popup(*shell_, PopupPoint{400.4, 30.5});
   ASSERT_TRUE(test::pump_until([&] { return mapped(popup); }));
   EXPECT_TRUE(test::pump_until([&] { return x_geometry(popup) == Geometry{400, 31, 360, 520}; }))
       << x_geometry(popup);
-  shell_->toggle_popup(400, 30);
+  toggle_popup(*shell_, PopupPoint{400, 30});
   EXPECT_FALSE(popup->visible());
   EXPECT_EQ(log_.matching("toggle_popup: visible=").size(), 2u);
   EXPECT_EQ(log_.matching("toggle_popup: visible=false").size(), 1u);
@@ -81,7 +82,7 @@ TEST_F(WindowTest, PopupIsPreCreatedHiddenThenTogglesAndIsRecreatedWhenGone) {
 
   gtk_widget_destroy(GTK_WIDGET(popup->window()));
   EXPECT_EQ(window(POPUP_LABEL), nullptr);
-  shell_->toggle_popup(120, 40);
+  toggle_popup(*shell_, PopupPoint{120, 40});
   EXPECT_EQ(log_.matching("[ferrowatch] toggle_popup: window not found, recreating").size(), 1u);
   popup = window(POPUP_LABEL);
   ASSERT_NE(popup, nullptr);
@@ -123,7 +124,7 @@ TEST_F(WindowTest, DetailAndSettingsWindowsHaveTheirTitlesAndSizes) {
 
 TEST_F(WindowTest, OpenDetailHidesThePopupAndShowsTheExistingWindowOrBuildsOne) {
   ASSERT_TRUE(shell_->precreate_popup().ok());
-  shell_->toggle_popup(10, 10);
+  toggle_popup(*shell_, PopupPoint{10, 10});
   shell_->create_detail_window_at_startup();
   WebWindow* detail = window(DETAIL_LABEL);
   gtk_widget_hide(GTK_WIDGET(detail->window()));
@@ -164,7 +165,7 @@ TEST_F(WindowTest, PopupLosingTheFocusIsHiddenUnlessTheTrayWasJustClicked) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     LAST_TOGGLE_MS.store(row.clicked_just_now ? now_ms() : 0);
-    shell_->toggle_popup(300, 20);
+    toggle_popup(*shell_, PopupPoint{300, 20});
     ASSERT_TRUE(test::pump_until([&] { return gtk_window_is_active(popup->window()); }));
     EXPECT_TRUE(test::pump_until([&] { return !log_.matching("[ferrowatch] popup focused=true").empty(); }));
     const std::size_t before = log_.matching(row.expected_line).size();

@@ -173,17 +173,22 @@ TEST(PermissionTableTest, ACommandWithTwoGrantsIsAllowedByEither) {
   EXPECT_FALSE(two.check({"settings", "window:show", true, nullptr}).ok());
 }
 
-TEST(ShellCommandsTest, TheCatalogueNamesEachCommandOnceAndCarriesOutTheEventCommands) {
+TEST(ShellCommandsTest, TheCatalogueNamesEachCommandOnceAndCarriesOutOnlyGrantedOnes) {
+  const PermissionTable table = built_in_permission_table();
   std::set<std::string_view> ids;
-  std::set<std::string_view> implemented;
+  const ProgramRequest sidecar{"binaries/ferrowatch-sidecar", {}, true};
   for (const ShellCommand& command : shell_commands()) {
     EXPECT_TRUE(ids.insert(command.id).second) << "twice: " << command.id;
     EXPECT_TRUE(is_shell_command_name(command.id)) << command.id;
-    if (command.implemented) implemented.insert(command.id);
+    // Carrying out a command that no window may call would be dead code at
+    // best and a hole at worst.
+    if (command.implemented) {
+      EXPECT_TRUE(table.check({"popup", command.id, true, &sidecar}).ok()) << command.id;
+    }
   }
-  // The bridge's "event:listen" / "event:unlisten" are the only shell
-  // commands the pages send.
-  EXPECT_EQ(implemented, (std::set<std::string_view>{"event:listen", "event:unlisten"}));
+  // The pages subscribe with these two; both must be carried out.
+  EXPECT_TRUE(find_shell_command("event:listen")->implemented);
+  EXPECT_TRUE(find_shell_command("event:unlisten")->implemented);
   EXPECT_EQ(find_shell_command("get_status"), nullptr);
 }
 

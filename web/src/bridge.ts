@@ -28,10 +28,12 @@
  * (resolved with null). The shell delivers an event to a subscribed page with
  * webkit_web_view_call_async_javascript_function, the body
  *
- *     return window.__ferrowatchEvent(event, payload);
+ *     return window.__ferrowatchEvent(event, JSON.parse(payload));
  *
- * and the arguments dictionary { event: "<name>", payload: <JSON value> }.
- * The payload is passed as an argument, never spliced into script text.
+ * and the arguments dictionary { event: "<name>", payload: "<JSON text>" }
+ * (text, since WebKit's argument conversion knows no booleans, nulls or
+ * arrays), so the handler receives the parsed value. The payload is passed as
+ * an argument, never spliced into script text.
  * `window.__ferrowatchEvent` is defined by this module as soon as it loads and
  * ignores events that no handler of the page listens to.
  */

@@ -1,6 +1,7 @@
 #include "platform/linux/application.hpp"
 
 #include <X11/Xlib.h>
+#include <asio/post.hpp>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -18,20 +19,25 @@
 #include "app/command_call.hpp"
 #include "app/context_thread.hpp"
 #include "app/invoke_handler.hpp"
+#include "app/plugin_commands.hpp"
 #include "app/shell_command_verdict.hpp"
 #include "app/startup_tasks.hpp"
 #include "app/window_specs.hpp"
+#include "commands/account_command_bodies.hpp"
 #include "commands/command_context.hpp"
 #include "platform/linux/gobject_util.hpp"
 #include "platform/linux/gtk_shell.hpp"
 #include "platform/linux/linux_frontmost_source.hpp"
 #include "platform/linux/plugins.hpp"
 #include "platform/linux/single_instance.hpp"
+#include "platform/linux/tray_linux.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/app_context.hpp"
 #include "shell/embedded_images.hpp"
 #include "sidecar/sidecar_state.hpp"
 #include "sidecar/supervisor.hpp"
+#include "tray/tray_context.hpp"
+#include "tray/tray_controller.hpp"
 #include "util/log.hpp"
 
 namespace fw {
@@ -54,6 +60,7 @@ struct Application {
   std::unique_ptr<Runtime> runtime;
   std::shared_ptr<Supervisor> supervisor;
   std::shared_ptr<const CommandContext> commands;
+  std::shared_ptr<const PluginCommands> plugin_commands;
   std::shared_ptr<FrontmostSource> tracker_source;
   std::shared_ptr<gtk::GtkShell> shell;
 };
@@ -61,11 +68,6 @@ struct Application {
 [[noreturn]] void fatal(const std::string& line) {
   log_line(line);
   ::_exit(fatal_status);
-}
-
-std::filesystem::path home_folder() {
-  const char* home = std::getenv("HOME");
-  return home != nullptr ? std::filesystem::path(home) : std::filesystem::path();
 }
 
 // One instance per user session: a second launch asks the running one to
@@ -177,7 +179,32 @@ void toggle_popup_for_test(gtk::GtkShell& shell) {
   if (at == nullptr || std::sscanf(at, "%lf,%lf", &x, &y) != 2) return;
   std::weak_ptr<gtk::GtkShell> weak = shell.weak_from_this();
   gtk::post_to_main_loop([weak, x, y] {
-    if (auto s = weak.lock()) s->toggle_popup(x, y);
+    if (auto s = weak.lock()) toggle_popup(*s, PopupPoint{x, y});
+  });
+}
+
+// A plug-in command a page may call: carried out on the runtime (running a
+// program blocks), answered through the kept reply. A spawned program's
+// output and end go to the calling window as the event the call named.
+void run_plugin_call(Application& app, gtk::PageCall call) {
+  auto shared = std::make_shared<gtk::PageCall>(std::move(call));
+  std::weak_ptr<gtk::GtkShell> shell = app.shell;
+  asio::post(app.runtime->executor(), [plugins = app.plugin_commands, shared, shell] {
+    gtk::PageCall& c = *shared;
+    ShellEventSink events;
+    if (std::optional<std::string> event = spawn_event_name(c.args)) {
+      events = [shell, label = c.window_label, name = *event](std::string event_json) {
+        if (auto s = shell.lock()) s->emit_event_to(label, name, std::move(event_json));
+      };
+    }
+    std::optional<Result<std::string>> answer = run_plugin_command(*plugins, c.command, c.args, std::move(events));
+    if (!answer) {
+      c.reply->reject("Command " + c.command + " is not available");
+    } else if (answer->ok()) {
+      c.reply->resolve(std::move(answer->value()));
+    } else {
+      c.reply->reject(answer->error());
+    }
   });
 }
 
@@ -185,7 +212,10 @@ gtk::GtkShellConfig shell_config(Application& app) {
   gtk::GtkShellConfig config;
   config.pages = page_lookup(app.context->pages);
   config.icon_png = DOCK_ICON_PNG;
-  config.updater_configured = app.plugins.updater.has_value();
+  if (std::shared_ptr<Updater> updater = app.plugins.updater) {
+    config.check_for_updates_interactive = [updater] { updater->check_interactive(); };
+    config.check_for_updates_background = [updater] { updater->check_background(); };
+  }
   const PermissionTable* table = &app.context->permissions;
   config.decide_shell_command = [table](std::string_view label, std::string_view command,
                                         const nlohmann::json& args) {
@@ -201,6 +231,7 @@ gtk::GtkShellConfig shell_config(Application& app) {
     command.responder = std::make_unique<PageResponder>(std::move(call.reply));
     dispatch_command_call(app.commands, std::move(command));
   };
+  config.plugin_command = [&app](gtk::PageCall call) { run_plugin_call(app, std::move(call)); };
   config.page_loaded = test_script_hook();
   return config;
 }
@@ -215,9 +246,10 @@ void on_run_event(Application& app, RunEvent event, const std::string& startup_i
   spawn_task(app.runtime->executor(), reopen_task(app.shell), "reopen");
 }
 
-// Builds the tray icon and its menu; the tray's id on success. The tray
-// layer (StatusNotifierItem, XEmbed) is not part of this build yet.
-Result<std::string> create_tray(Application&) { return fail("no tray icon support in this build"); }
+// Builds the tray icon and its menu; the tray's id on success.
+Result<std::string> create_tray(Application& app) {
+  return build_tray(make_tray_context(app.shell, app.commands, app.shell));
+}
 
 // The set-up hook: once, on the main thread, when the event loop starts.
 void app_setup(Application& app) {
@@ -261,7 +293,7 @@ void app_setup(Application& app) {
   app->instance = claim_instance_or_exit();
 
   // Builder and its plug-ins, in this order: launch at login, shell, updater.
-  app->plugins = gtk::register_plugins(home_folder());
+  app->plugins = gtk::register_plugins();
 
   app->context.emplace(build_context_or_exit());
 
@@ -275,7 +307,13 @@ void app_setup(Application& app) {
   commands->supervisor = app->supervisor;
   commands->state = SIDECAR_STATE();
   commands->frontmost = std::make_shared<LinuxFrontmostSource>();
+  commands->bodies = account_command_bodies(built_in_account_backend());
   app->commands = commands;
+  auto plugin_commands = std::make_shared<PluginCommands>();
+  plugin_commands->identity = app->context->identity;
+  plugin_commands->launch_at_login = app->plugins.launch_at_login;
+  plugin_commands->shell = app->plugins.shell.get();
+  app->plugin_commands = plugin_commands;
   // The tracker reads from its own X connection (Xlib is not shared across threads).
   app->tracker_source = std::make_shared<LinuxFrontmostSource>();
   set_default_window_icon(app->context->default_window_icon);

@@ -97,11 +97,14 @@ Result<void> GtkShell::run_on_main_thread(std::function<void()> task) {
 }
 
 // The updater exists only when the build set a feed address and a public
-// key (empty by default). Its checks are carried out by the updater
-// plug-in, which this shell does not carry yet.
-bool GtkShell::has_updater() const { return config_.updater_configured; }
-void GtkShell::check_for_updates_interactive() {}
-void GtkShell::check_for_updates_background() {}
+// key (empty by default).
+bool GtkShell::has_updater() const { return static_cast<bool>(config_.check_for_updates_interactive); }
+void GtkShell::check_for_updates_interactive() {
+  if (config_.check_for_updates_interactive) config_.check_for_updates_interactive();
+}
+void GtkShell::check_for_updates_background() {
+  if (config_.check_for_updates_background) config_.check_for_updates_background();
+}
 
 Result<void> GtkShell::open_detail() {
   std::weak_ptr<GtkShell> weak = weak_from_this();
@@ -204,24 +207,48 @@ void GtkShell::on_popup_focus(WebWindow& popup, bool focused) {
   }).detach();
 }
 
-void GtkShell::toggle_popup(double x, double y) {
+bool GtkShell::exists() { return find_window(POPUP_LABEL) != nullptr; }
+
+Result<void> GtkShell::create(double x, double y) {
+  Result<WebWindow*> built = build_window(popup_recreated_spec({round_to_int(x), round_to_int(y)}));
+  if (!built.ok()) return fail(built.error());
+  return success();
+}
+
+Result<bool> GtkShell::is_visible() {
   WebWindow* popup = find_window(POPUP_LABEL);
-  if (popup == nullptr) {
-    log_line("[ferrowatch] toggle_popup: window not found, recreating");
-    Result<WebWindow*> built = build_window(popup_recreated_spec({round_to_int(x), round_to_int(y)}));
-    if (!built.ok()) log_line("Failed to create popup window: " + built.error());
-    return;
-  }
-  const bool visible = popup->visible();
-  log_line(std::string("[ferrowatch] toggle_popup: visible=") + bool_text(visible));
-  if (visible) {
-    popup->hide();
-    return;
-  }
-  // (x, y) are physical pixels; GTK positions windows in logical ones.
+  if (popup == nullptr) return fail("window not found");
+  return popup->visible();
+}
+
+Result<void> GtkShell::hide() {
+  WebWindow* popup = find_window(POPUP_LABEL);
+  if (popup == nullptr) return fail("window not found");
+  popup->hide();
+  return success();
+}
+
+Result<void> GtkShell::move_to(PhysicalPoint point) {
+  WebWindow* popup = find_window(POPUP_LABEL);
+  if (popup == nullptr) return fail("window not found");
+  // GTK positions windows in logical pixels.
   const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(popup->window())));
-  popup->move(round_to_int(x) / scale, round_to_int(y) / scale);
-  popup->show_and_focus();
+  popup->move(point.x / scale, point.y / scale);
+  return success();
+}
+
+Result<void> GtkShell::show() {
+  WebWindow* popup = find_window(POPUP_LABEL);
+  if (popup == nullptr) return fail("window not found");
+  gtk_widget_show(GTK_WIDGET(popup->window()));
+  return success();
+}
+
+Result<void> GtkShell::focus() {
+  WebWindow* popup = find_window(POPUP_LABEL);
+  if (popup == nullptr) return fail("window not found");
+  gtk_window_present(popup->window());
+  return success();
 }
 
 void GtkShell::create_detail_window_at_startup() {
@@ -301,33 +328,17 @@ void GtkShell::on_message(WebWindow& window, JSCValue* message, WebKitScriptMess
   }
 }
 
-void GtkShell::run_shell_command(WebWindow& window, PageCall call) {
-  ShellCommandVerdict verdict{ShellCommandVerdict::refused, "Command " + call.command + " not found"};
-  if (config_.decide_shell_command) {
-    verdict = config_.decide_shell_command(window.label(), call.command, call.args);
-  }
-  if (verdict.kind != ShellCommandVerdict::carry_out) {
-    call.reply->reject(verdict.text);
-    return;
-  }
-  // The event commands are the ones this shell carries out.
-  const bool listen = call.command == "event:listen";
-  auto event = call.args.is_object() ? call.args.find("event") : call.args.end();
-  if (!call.args.is_object() || event == call.args.end() || !event->is_string()) {
-    call.reply->reject("invalid args `event` for command `" + call.command +
-                       "`: command " + call.command + " missing required key event");
-    return;
-  }
-  if (listen) {
-    window.subscriptions().insert(event->get<std::string>());
-  } else {
-    window.subscriptions().erase(event->get<std::string>());
-  }
-  call.reply->resolve("null");
+void GtkShell::emit_event_to(std::string_view target, std::string_view event, std::string payload_json) {
+  std::weak_ptr<GtkShell> weak = weak_from_this();
+  invoke_on_main([weak, to = std::string(target), name = std::string(event), payload = std::move(payload_json)] {
+    if (auto self = weak.lock()) self->deliver_event(name, payload, to);
+  });
 }
 
-void GtkShell::deliver_event(const std::string& event, const std::string& payload_json) {
+void GtkShell::deliver_event(const std::string& event, const std::string& payload_json,
+                             std::optional<std::string_view> target) {
   for (const auto& [label, window] : windows_) {
+    if (target && label != *target) continue;
     if (window->view() == nullptr || !window->subscriptions().contains(event)) continue;
     // The payload travels as an argument (JSON text, since WebKit's argument
     // conversion knows no booleans, nulls or arrays), never inside the script.

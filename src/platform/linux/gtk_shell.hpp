@@ -24,6 +24,7 @@
 #include "platform/linux/script_reply.hpp"
 #include "platform/linux/web_window.hpp"
 #include "shell/shell.hpp"
+#include "tray/popup_window_ops.hpp"
 
 namespace fw::gtk {
 
@@ -48,14 +49,18 @@ struct GtkShellConfig {
       decide_shell_command;
   // The application's icon (PNG), made the default window icon.
   std::span<const unsigned char> icon_png;
+  // A plug-in command ("autostart:…", "shell:…", "app:…") that the
+  // permission table allowed: takes the call and answers it.
+  std::function<void(PageCall)> plugin_command;
   // Told when a window's page has finished loading (test hook).
   std::function<void(std::string_view label, WebKitWebView* view)> page_loaded;
   bool controlled_by_automation = false;
-  // Both update settings (feed address, public key) were set at build time.
-  bool updater_configured = false;
+  // The software updater's two checks; unset when the build has no updater.
+  std::function<void()> check_for_updates_interactive;
+  std::function<void()> check_for_updates_background;
 };
 
-class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShell> {
+class GtkShell final : public Shell, public PopupWindowOps, public std::enable_shared_from_this<GtkShell> {
  public:
   // Main thread, after gtk_init and claim_main_context.
   static std::shared_ptr<GtkShell> create(GtkShellConfig config);
@@ -78,8 +83,19 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   void set_default_icon_from_png(std::span<const unsigned char> png);
   // Builds the hidden, off-screen popup with its styling and blur handler.
   Result<void> precreate_popup();
-  // The tray's left click (x, y: the point under the icon, physical pixels).
-  void toggle_popup(double x, double y);
+  // The popup as the tray's click handler drives it (main thread only). It
+  // is styled and gets its blur handler when it is built, so the two style
+  // steps have nothing left to do.
+  bool exists() override;
+  Result<void> create(double x, double y) override;
+  void style_popup_window() override {}
+  void register_popup_window_events() override {}
+  Result<bool> is_visible() override;
+  Result<void> hide() override;
+  Result<void> move_to(PhysicalPoint point) override;
+  Result<void> show() override;
+  Result<void> focus() override;
+
   void create_detail_window_at_startup();
   void open_detail_main_thread();
   void activate_as_regular_app();
@@ -87,6 +103,10 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   Result<void> show_or_build_settings();
 
   WebWindow* find_window(std::string_view label) const;
+
+  // Like emit_event, but only to the pages of the window labelled `target`
+  // (any thread).
+  void emit_event_to(std::string_view target, std::string_view event, std::string payload_json);
 
  private:
   explicit GtkShell(GtkShellConfig config);
@@ -96,7 +116,11 @@ class GtkShell final : public Shell, public std::enable_shared_from_this<GtkShel
   void on_popup_focus(WebWindow& popup, bool focused);
   void on_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
   void run_shell_command(WebWindow& window, PageCall call);
-  void deliver_event(const std::string& event, const std::string& payload_json);
+  void run_event_command(WebWindow& window, PageCall call);
+  void run_window_command(WebWindow& window, PageCall call);
+  // To every listening page, or only to those of the window `target`.
+  void deliver_event(const std::string& event, const std::string& payload_json,
+                     std::optional<std::string_view> target = std::nullopt);
 
   GtkShellConfig config_;
   WebKitWebContext* context_ = nullptr;

@@ -2,12 +2,12 @@
 
 namespace fw::gtk {
 
-Plugins register_plugins(const std::filesystem::path& home) {
+Plugins register_plugins() {
   Plugins plugins;
-  plugins.launch_at_login.entry = home / ".config" / "autostart" / "com.ferrowatch.desktop.desktop";
-  const std::string feed = FERROWATCH_UPDATE_FEED_URL;
-  const std::string key = FERROWATCH_UPDATE_PUBLIC_KEY;
-  if (!feed.empty() && !key.empty()) plugins.updater = UpdaterPlugin{feed, key};
+  plugins.shell = std::make_unique<ShellPlugin>(built_in_shell_plugin_settings());
+  if (std::optional<UpdaterSettings> settings = built_in_updater_settings()) {
+    plugins.updater = Updater::create(std::move(*settings));
+  }
   return plugins;
 }
 

@@ -1,4 +1,4 @@
-#include "app_process.hpp"
+#include "platform_support/app_process.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

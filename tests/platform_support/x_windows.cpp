@@ -1,4 +1,4 @@
-#include "x_windows.hpp"
+#include "platform_support/x_windows.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

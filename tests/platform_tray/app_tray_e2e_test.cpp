@@ -1,0 +1,115 @@
+// The real application's tray on the suite's private bus and display: the
+// executable (copied next to a fixture daemon) registers its item with the
+// fake watcher at start-up, a host's Activate shows and hides the real popup
+// window under the point, and the menu pauses the daemon and quits.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform_support/app_process.hpp"
+#include "platform_support/x_windows.hpp"
+#include "sni_harness.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::pump_until;
+
+// Records every line the application writes to the daemon.
+constexpr const char* fixture_daemon = R"(#!/bin/sh
+while IFS= read -r line; do
+  printf '%s\n' "$line" >> "$HOME/daemon-input.log"
+done
+)";
+
+class AppTrayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path built = fs::path(FERROWATCH_BIN_DIR) / "ferrowatch";
+    ASSERT_TRUE(fs::exists(built)) << built;
+    fs::create_directories(dir_.path() / "bin");
+    fs::copy_file(built, dir_.path() / "bin" / "ferrowatch");
+    dir_.write("bin/ferrowatch-sidecar", fixture_daemon, true);
+    fs::create_directories(dir_.path() / "home");
+    fs::create_directories(dir_.path() / "runtime");
+    fs::permissions(dir_.path() / "runtime", fs::perms::owner_all);
+  }
+
+  std::unique_ptr<test::AppProcess> launch() {
+    const std::map<std::string, std::string> env = {
+        {"HOME", (dir_.path() / "home").string()},
+        {"XDG_RUNTIME_DIR", (dir_.path() / "runtime").string()},
+        {"DBUS_SESSION_BUS_ADDRESS", test::session_bus_address()},
+        {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+        {"NO_AT_BRIDGE", "1"}};
+    return std::make_unique<test::AppProcess>((dir_.path() / "bin" / "ferrowatch").string(), env);
+  }
+
+  std::string daemon_input() const {
+    return fs::exists(dir_.path() / "home" / "daemon-input.log") ? dir_.read("home/daemon-input.log") : "";
+  }
+
+  int item_id(const std::string& service, const std::string& label) {
+    for (const auto& [id, text] : host_.menu(service)) {
+      if (text == label) return id;
+    }
+    ADD_FAILURE() << "no menu item " << label;
+    return -1;
+  }
+
+  static std::optional<test::XTopLevel> popup_window() {
+    for (const test::XTopLevel& w : test::list_top_levels()) {
+      if (w.title == "Ferrowatch" && w.content_width() == 360 && w.content_height() == 520) return w;
+    }
+    return std::nullopt;
+  }
+
+  test_support::TempDir dir_;
+  test::FakeWatcher watcher_;
+  test::HostPeer host_;
+};
+
+TEST_F(AppTrayTest, StartUpRegistersTheItemWhoseClicksAndMenuDriveTheApplication) {
+  ASSERT_TRUE(watcher_.start());
+  auto app = launch();
+  ASSERT_TRUE(app->started());
+  ASSERT_TRUE(app->wait_for_stderr("[ferrowatch] Tray created with id: main"))
+      << testing::PrintToString(app->stderr_lines());
+  ASSERT_TRUE(pump_until([&] { return !watcher_.registrations().empty(); }));
+  const std::string service = watcher_.registrations().front();
+  ASSERT_TRUE(app->wait_for_stderr("[sidecar] Spawned successfully (pid: "));
+
+  // A top panel's icon at (700, 30): the popup opens centred under it.
+  host_.activate(service, 700, 30);
+  std::optional<test::XTopLevel> popup;
+  ASSERT_TRUE(pump_until([&] {
+    popup = popup_window();
+    return popup && popup->mapped && popup->x == 520 && popup->y == 30;
+  })) << (popup ? std::to_string(popup->x) + "," + std::to_string(popup->y) : "no popup");
+  host_.activate(service, 700, 30);
+  ASSERT_TRUE(pump_until([&] {
+    popup = popup_window();
+    return popup && !popup->mapped;
+  }));
+
+  // Pause goes to the daemon and flips the menu's first item.
+  host_.click(service, item_id(service, "Pause Tracking"));
+  ASSERT_TRUE(pump_until([&] { return host_.menu_labels(service).at(0) == "Resume Tracking"; }));
+  ASSERT_TRUE(pump_until([&] { return daemon_input().find("\"method\":\"pause\"") != std::string::npos; }))
+      << daemon_input();
+
+  // Quit: status 0, and the daemon is not told to stop.
+  host_.click(service, item_id(service, "Quit Ferrowatch"));
+  EXPECT_EQ(app->wait_exit(), 0);
+  EXPECT_EQ(daemon_input().find("\"stop\""), std::string::npos) << daemon_input();
+}
+
+}  // namespace
+}  // namespace fw
