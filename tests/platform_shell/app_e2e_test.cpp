@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,25 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "platform_support/app_process.hpp"
+#include "platform_support/app_sandbox.hpp"
+#include "platform_support/x_windows.hpp"
 #include "support/child_servers.hpp"
 #include "support/log_capture.hpp"
-#include "support/temp_dir.hpp"
-#include "platform_support/x_windows.hpp"
+#include "util/time_format.hpp"
 
 namespace fw {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-// Records every line the application writes to the daemon, keeping its
-// output open as a live daemon does.
-constexpr const char* fixture_daemon = R"(#!/bin/sh
-while IFS= read -r line; do
-  printf '%s\n' "$line" >> "$HOME/daemon-input.log"
-done
-)";
 
 constexpr const char* bridge_script = R"(
 const post = (cmd, args) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd, args})
@@ -98,49 +91,72 @@ while IFS= read -r line; do
 done
 )";
 
+// From the popup's page: waits until the live figures are drawn, then
+// answers the page's text.
+constexpr const char* live_figures_script = R"(
+for (let i = 0; i < 300 && !document.body.innerText.includes('2h 26m'); ++i) {
+  await new Promise((done) => setTimeout(done, 100));
+}
+return document.body.innerText;
+)";
+
+// A daemon that reports today's figures once at start-up, then records its
+// input. Times are relative to `now`.
+std::string live_daemon(std::chrono::system_clock::time_point now) {
+  auto at = [now](double minutes_ago) {
+    return format_rfc3339_utc(now - std::chrono::milliseconds(static_cast<long long>(minutes_ago * 60000)));
+  };
+  auto block = [&](const char* id, const char* repo, double start_ago, double end_ago, double minutes,
+                   int lines_added) {
+    return json{{"id", id}, {"tool", "claude-code"}, {"workspace_fingerprint", nullptr},
+                {"canonical_repo_name", repo}, {"project_id", "p1"}, {"project_display_name", "Acme Platform"},
+                {"effective_started_at", at(start_ago)}, {"effective_ended_at", at(end_ago)},
+                {"effective_minutes", minutes}, {"auto_minutes", minutes}, {"tick_count", 10},
+                {"lines_added", lines_added}, {"lines_deleted", 4}, {"files_changed", 3}, {"streams", nullptr}};
+  };
+  const json session = {{"id", "s-active"}, {"started_at", at(95)}, {"ended_at", nullptr}, {"is_active", true},
+                        {"auto_minutes", 70}, {"tracked_in_window", 70}, {"tick_count", 40},
+                        {"work_blocks", {block("b1", "acme/api", 95, 60, 32, 120), block("b2", "acme/api", 35, 1, 26, 40)}}};
+  const json update = {
+      {"jsonrpc", "2.0"},
+      {"result",
+       {{"method", "statusUpdate"}, {"running", true}, {"authenticated", true}, {"paused", false},
+        {"active_runs", 1}, {"total_ticks", 120}, {"total_hours", 2.4}, {"current_session_hours", 1.2},
+        {"session_count", 2}, {"activity_breakdown", {{"coding", 40}, {"debugging", 12}, {"reading", 8}}},
+        {"day_activity",
+         {{{"tool", "claude-code"}, {"start_time", at(95)}, {"end_time", at(0)}, {"activity_type", "coding"},
+           {"tick_count", 40}, {"status", "active"}}}},
+        {"sessions_with_blocks", {session}}, {"tracked_minutes_today", 146}, {"leverage_ratio", 3.2},
+        {"sessions_generated_at", at(0.5)}}}};
+  return "#!/bin/sh\ncat <<'EOF'\n" + update.dump() + "\nEOF\n" +
+         std::string(test::RECORDING_DAEMON).substr(std::string_view("#!/bin/sh\n").size());
+}
+
 class AppEndToEndTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(xvfb_.ok()) << xvfb_.error();
     ASSERT_TRUE(bus_.ok()) << bus_.error();
-    const fs::path built = fs::path(FERROWATCH_BIN_DIR) / "ferrowatch";
-    ASSERT_TRUE(fs::exists(built)) << built;
-    fs::create_directories(dir_.path() / "bin");
-    fs::copy_file(built, app_path());
-    dir_.write("bin/ferrowatch-sidecar", fixture_daemon, true);
-    fs::create_directories(dir_.path() / "home");
-    fs::create_directories(dir_.path() / "runtime");
-    ::chmod((dir_.path() / "runtime").c_str(), 0700);
-    dir_.write("script.js", bridge_script);
+    sandbox_.dir().write("script.js", bridge_script);
   }
 
-  fs::path app_path() const { return dir_.path() / "bin" / "ferrowatch"; }
-
   std::map<std::string, std::string> env() const {
-    return {{"HOME", (dir_.path() / "home").string()},
-            {"XDG_RUNTIME_DIR", (dir_.path() / "runtime").string()},
-            {"DISPLAY", xvfb_.display()},
-            // A bus of its own: without one GLib would start a bus for the display.
-            {"DBUS_SESSION_BUS_ADDRESS", bus_.report()},
-            {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
-            {"NO_AT_BRIDGE", "1"},  // no accessibility bus of its own to outlive the test
-            {"FERROWATCH_TEST_SCRIPT", (dir_.path() / "script.js").string()},
-            {"FERROWATCH_TEST_TOGGLE_POPUP", "700,30"}};
+    return sandbox_.env({{"DISPLAY", xvfb_.display()},
+                         // A bus of its own: without one GLib would start a bus for the display.
+                         {"DBUS_SESSION_BUS_ADDRESS", bus_.report()},
+                         {"FERROWATCH_TEST_SCRIPT", (sandbox_.root() / "script.js").string()},
+                         {"FERROWATCH_TEST_TOGGLE_POPUP", "700,30"}});
   }
 
   std::unique_ptr<test::AppProcess> launch_with(const std::map<std::string, std::string>& extra) {
     std::map<std::string, std::string> all = env();
     for (const auto& [key, value] : extra) all[key] = value;
-    return std::make_unique<test::AppProcess>(app_path().string(), all);
+    return std::make_unique<test::AppProcess>(sandbox_.app_path().string(), all);
   }
 
-  std::unique_ptr<test::AppProcess> launch() {
-    return std::make_unique<test::AppProcess>(app_path().string(), env());
-  }
+  std::unique_ptr<test::AppProcess> launch() { return launch_with({}); }
 
-  std::string daemon_input() const {
-    return fs::exists(dir_.path() / "home" / "daemon-input.log") ? dir_.read("home/daemon-input.log") : "";
-  }
+  std::string daemon_input() const { return sandbox_.daemon_input(); }
 
   // The window titled "Ferrowatch" whose inside is `width` x `height`. A
   // client-side decorated window (the detail window) is wider by its frame:
@@ -160,7 +176,7 @@ class AppEndToEndTest : public testing::Test {
 
   test::XvfbServer xvfb_{"1600x1200x24"};
   test::DbusDaemon bus_;
-  test_support::TempDir dir_;
+  test::AppSandbox sandbox_;
 };
 
 std::string describe(const std::vector<test::XTopLevel>& windows) {
@@ -211,7 +227,7 @@ TEST_F(AppEndToEndTest, StartsUpServesTheBridgeReopensAndQuits) {
     EXPECT_GT(at, previous) << line << " in " << testing::PrintToString(log);
     previous = at;
   }
-  EXPECT_GE(index_of(log, "[sidecar] Resolved path: " + (dir_.path() / "bin" / "ferrowatch-sidecar").string()), 0);
+  EXPECT_GE(index_of(log, "[sidecar] Resolved path: " + (sandbox_.root() / "bin" / "ferrowatch-sidecar").string()), 0);
   EXPECT_EQ(index_of(log, "Failed to start sidecar"), -1);
 
   // The popup (toggled open by the test hook at 700,30) and the detail window.
@@ -233,7 +249,7 @@ TEST_F(AppEndToEndTest, StartsUpServesTheBridgeReopensAndQuits) {
   EXPECT_EQ(launch()->wait_exit(), 0);
   // Closed, then launched again: the detail window is built anew and the
   // popup hidden.
-  dir_.write("script.js", quit_script);
+  sandbox_.dir().write("script.js", quit_script);
   test::request_close(detail->id);
   ASSERT_TRUE(test_support::eventually([&] { return !top_level(960, 680).has_value(); }));
   EXPECT_EQ(launch()->wait_exit(), 0);
@@ -255,9 +271,9 @@ TEST_F(AppEndToEndTest, StartsUpServesTheBridgeReopensAndQuits) {
 }
 
 TEST_F(AppEndToEndTest, ThePopupPageReachesLaunchAtLoginAndTheDaemonLauncherOnly) {
-  dir_.write("bin/ferrowatch-sidecar", versioned_daemon, true);
-  dir_.write("plugins.js", plugin_script);
-  auto app = launch_with({{"FERROWATCH_TEST_SCRIPT", (dir_.path() / "plugins.js").string()},
+  sandbox_.set_daemon(versioned_daemon);
+  sandbox_.dir().write("plugins.js", plugin_script);
+  auto app = launch_with({{"FERROWATCH_TEST_SCRIPT", (sandbox_.root() / "plugins.js").string()},
                           {"FERROWATCH_TEST_SCRIPT_WINDOW", "popup"}});
   ASSERT_TRUE(app->started());
   std::optional<std::string> result = app->wait_for_stdout("[test-script] popup ");
@@ -267,7 +283,7 @@ TEST_F(AppEndToEndTest, ThePopupPageReachesLaunchAtLoginAndTheDaemonLauncherOnly
   EXPECT_EQ(got["enabled_before"], json({{"ok", false}}));
   EXPECT_EQ(got["enable"], json({{"ok", nullptr}}));
   EXPECT_EQ(got["enabled_after"], json({{"ok", true}}));
-  EXPECT_TRUE(fs::exists(dir_.path() / "home/.config/autostart/com.ferrowatch.desktop.desktop"));
+  EXPECT_TRUE(fs::exists(sandbox_.home() / ".config/autostart/com.ferrowatch.desktop.desktop"));
   EXPECT_EQ(got["execute"],
             json({{"ok", {{"code", 3}, {"signal", nullptr}, {"stdout", "sidecar 1.0\n"}, {"stderr", ""}}}}));
   EXPECT_EQ(got["plain"], json({{"err", "Command shell:execute not allowed: program /bin/sh run as a plain "
@@ -276,6 +292,35 @@ TEST_F(AppEndToEndTest, ThePopupPageReachesLaunchAtLoginAndTheDaemonLauncherOnly
   EXPECT_EQ(got["spawn"], "pid");
   EXPECT_EQ(got["events"], json::parse(R"([{"event":"Stdout","payload":"sidecar 1.0"},
                                           {"event":"Terminated","payload":{"code":3,"signal":null}}])"));
+}
+
+TEST_F(AppEndToEndTest, ThePopupDrawsTheDaemonsFiguresInTheRealWindow) {
+  sandbox_.set_daemon(live_daemon(std::chrono::system_clock::now()));
+  const std::string auth = R"({"apiKey":"fwt_test","userId":"u1","email":"dev@example.com","authenticatedAt":"2026-12-15T08:00:00+00:00"})";
+  sandbox_.dir().write("home/.config/ferrowatch/cli.json", json({{"auth_state", auth}}).dump());
+  sandbox_.dir().write("live.js", live_figures_script);
+  auto app = launch_with({{"FERROWATCH_TEST_SCRIPT", (sandbox_.root() / "live.js").string()},
+                          {"FERROWATCH_TEST_SCRIPT_WINDOW", "popup"}});
+  ASSERT_TRUE(app->started());
+  std::optional<std::string> result = app->wait_for_stdout("[test-script] popup ", std::chrono::seconds(45));
+  ASSERT_TRUE(result) << testing::PrintToString(app->stderr_lines());
+  const std::string text = json::parse(result->substr(std::string("[test-script] popup ").size()));
+  // Only the built pages draw figures; the placeholder page has none.
+  if (text.find("The pages are not built") != std::string::npos) GTEST_SKIP() << "built without the pages";
+  for (const char* expected : {"Tracking", "2h 26m", "Mapped to Acme Platform", "+160 / -8"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+  }
+
+  // The popup as the user sees it, for the record.
+  std::optional<test::XTopLevel> popup = top_level(360, 520);
+  ASSERT_TRUE(popup && popup->mapped) << describe(test::list_top_levels());
+  const fs::path shots = fs::path(FERROWATCH_BIN_DIR).parent_path() / "screenshots";
+  fs::create_directories(shots);
+  const fs::path shot = shots / "popup-live-window.png";
+  EXPECT_EQ(test::run_program({"import", "-display", xvfb_.display(), "-window", std::to_string(popup->id),
+                               shot.string()}),
+            0);
+  std::printf("popup screenshot: %s\n", shot.c_str());
 }
 
 }  // namespace

@@ -11,50 +11,22 @@
 #include <optional>
 #include <string>
 
-#include "platform_support/app_process.hpp"
+#include "platform_support/app_sandbox.hpp"
 #include "platform_support/x_windows.hpp"
 #include "sni_harness.hpp"
-#include "support/temp_dir.hpp"
 
 namespace fw {
 namespace {
 
-namespace fs = std::filesystem;
 using test::pump_until;
-
-// Records every line the application writes to the daemon.
-constexpr const char* fixture_daemon = R"(#!/bin/sh
-while IFS= read -r line; do
-  printf '%s\n' "$line" >> "$HOME/daemon-input.log"
-done
-)";
 
 class AppTrayTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const fs::path built = fs::path(FERROWATCH_BIN_DIR) / "ferrowatch";
-    ASSERT_TRUE(fs::exists(built)) << built;
-    fs::create_directories(dir_.path() / "bin");
-    fs::copy_file(built, dir_.path() / "bin" / "ferrowatch");
-    dir_.write("bin/ferrowatch-sidecar", fixture_daemon, true);
-    fs::create_directories(dir_.path() / "home");
-    fs::create_directories(dir_.path() / "runtime");
-    fs::permissions(dir_.path() / "runtime", fs::perms::owner_all);
-  }
-
   std::unique_ptr<test::AppProcess> launch() {
-    const std::map<std::string, std::string> env = {
-        {"HOME", (dir_.path() / "home").string()},
-        {"XDG_RUNTIME_DIR", (dir_.path() / "runtime").string()},
-        {"DBUS_SESSION_BUS_ADDRESS", test::session_bus_address()},
-        {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
-        {"NO_AT_BRIDGE", "1"}};
-    return std::make_unique<test::AppProcess>((dir_.path() / "bin" / "ferrowatch").string(), env);
+    return sandbox_.launch({{"DBUS_SESSION_BUS_ADDRESS", test::session_bus_address()}});
   }
 
-  std::string daemon_input() const {
-    return fs::exists(dir_.path() / "home" / "daemon-input.log") ? dir_.read("home/daemon-input.log") : "";
-  }
+  std::string daemon_input() const { return sandbox_.daemon_input(); }
 
   int item_id(const std::string& service, const std::string& label) {
     for (const auto& [id, text] : host_.menu(service)) {
@@ -71,7 +43,7 @@ class AppTrayTest : public testing::Test {
     return std::nullopt;
   }
 
-  test_support::TempDir dir_;
+  test::AppSandbox sandbox_;
   test::FakeWatcher watcher_;
   test::HostPeer host_;
 };
