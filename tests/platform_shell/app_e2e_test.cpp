@@ -30,7 +30,7 @@ using nlohmann::json;
 
 constexpr const char* bridge_script = R"(
 const post = (cmd, args) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd, args})
-    .then((v) => ({ok: v}), (e) => ({err: e.message}));
+    .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: e.message}));
 const refused = document.createElement('iframe');
 refused.src = 'data:text/html,<script>parent.frameRan = true<\/script>';
 document.body.appendChild(refused);
@@ -58,11 +58,15 @@ return 'quitting';
 // From the popup's page: the plug-ins behind the permission table.
 constexpr const char* plugin_script = R"(
 const post = (cmd, args) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd, args})
-    .then((v) => ({ok: v}), (e) => ({err: e.message}));
+    .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: e.message}));
 const events = [];
+let terminated;
+const ended = new Promise((done) => { terminated = done; });
 const previous = window.__ferrowatchEvent;
 window.__ferrowatchEvent = (event, payload) => {
-  if (event === 'child') events.push(payload); else if (previous) previous(event, payload);
+  if (event !== 'child') return previous && previous(event, payload);
+  events.push(payload);
+  if (payload.event === 'Terminated') terminated();
 };
 const sidecar = {program: 'binaries/ferrowatch-sidecar', sidecar: true, args: ['--version']};
 const out = {
@@ -75,9 +79,7 @@ const out = {
   listen: await post('event:listen', {event: 'child'}),
   spawn: await post('shell:spawn', {...sidecar, onEvent: 'child'}),
 };
-for (let i = 0; i < 200 && !events.some((e) => e.event === 'Terminated'); ++i) {
-  await new Promise((done) => setTimeout(done, 25));
-}
+await Promise.race([ended, new Promise((done) => setTimeout(done, 20000))]);
 out.spawn = typeof out.spawn.ok === 'number' ? 'pid' : out.spawn;
 out.events = events;
 return out;

@@ -107,7 +107,7 @@ class GtkShellTest : public testing::Test {
 // Posts each message and collects {ok: value} or {err: message}.
 const char* post_all = R"(
   const post = (m) => window.webkit.messageHandlers.ferrowatch.postMessage(m)
-      .then((v) => ({ok: v}), (e) => ({err: e.message}));
+      .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: e.message}));
   const out = [];
   for (const m of MESSAGES) out.push(await post(m));
   return out;
@@ -213,7 +213,8 @@ TEST_F(GtkShellTest, CallsAnsweredOutOfOrderEachGetTheirOwnAnswer) {
   WebKitWebView* view = loaded_view(DETAIL_LABEL);
   ASSERT_NE(view, nullptr);
   json got = json::parse(run(view, R"(
-    const post = (i) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd: 'hold', args: {i}});
+    const post = (i) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd: 'hold', args: {i}})
+        .then(JSON.parse);
     return await Promise.all([0, 1, 2, 3, 4].map(post));
   )"));
   EXPECT_EQ(got, json::parse(R"([{"i":0},{"i":1},{"i":2},{"i":3},{"i":4}])"));

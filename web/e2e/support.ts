@@ -112,7 +112,8 @@ function mockBridge(scenario: Scenario) {
           const reply = scenario.replies[message.cmd];
           if (!reply) return Promise.reject(new Error(`Command ${message.cmd} not found`));
           if ('error' in reply) return Promise.reject(new Error(reply.error));
-          return Promise.resolve(JSON.parse(JSON.stringify(reply.result)));
+          // The shell answers with JSON text.
+          return Promise.resolve(JSON.stringify(reply.result ?? null));
         },
       },
     },

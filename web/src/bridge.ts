@@ -16,8 +16,9 @@
  *
  * postMessage returns a promise. The shell answers each message exactly once:
  *   - success: webkit_script_message_reply_return_value with the command's JSON
- *     result as a JavaScript value (objects, arrays, numbers..., null for a
- *     command without a result); the promise resolves with that value;
+ *     result as JSON text (a string: "null" for a command without a result),
+ *     since WebKit's hand-over of an object to the page does not keep the
+ *     order of its keys; `invoke` resolves with the parsed value;
  *   - failure: webkit_script_message_reply_return_error_message with the error
  *     text; WebKit rejects the promise with an Error whose message is the text.
  *     `invoke` hands the page the plain text (a string) as the rejection value.
@@ -83,7 +84,14 @@ export function invoke<T = unknown>(cmd: string, args: Args = {}): Promise<T> {
     return Promise.reject<T>(errorText(err));
   }
   return reply.then(
-    (value) => value as T,
+    (value) => {
+      if (typeof value !== 'string') return value as T;
+      try {
+        return JSON.parse(value) as T;
+      } catch {
+        return Promise.reject<T>('Invalid command result');
+      }
+    },
     (err: unknown) => Promise.reject<T>(errorText(err)),
   );
 }

@@ -21,6 +21,21 @@ describe('invoke', () => {
     await expect(invoke('login')).rejects.toBe(text);
   });
 
+  it('parses the JSON text the shell answers with, keeping the key order', async () => {
+    window.webkit = {
+      messageHandlers: {
+        ferrowatch: {
+          postMessage: async ({ cmd }) =>
+            cmd === 'get_status' ? '{"running":true,"authenticated":false,"error":null}' : cmd === 'name' ? '"x"' : '{',
+        },
+      },
+    };
+    const status = await invoke<Record<string, unknown>>('get_status');
+    expect(Object.keys(status)).toEqual(['running', 'authenticated', 'error']);
+    await expect(invoke('name')).resolves.toBe('x');
+    await expect(invoke('broken')).rejects.toBe('Invalid command result');
+  });
+
   it('rejects when the page runs outside the shell', async () => {
     await expect(invoke('get_status')).rejects.toBe('Command bridge not available');
   });

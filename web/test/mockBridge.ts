@@ -41,7 +41,8 @@ export function installMockBridge(
     const reply = replies[cmd];
     const value = typeof reply === 'function' ? (reply as (a: typeof args) => unknown)(args) : reply;
     if (value instanceof Error) throw value;
-    return value;
+    // The shell answers with JSON text.
+    return JSON.stringify(value ?? null);
   });
   window.webkit = { messageHandlers: { ferrowatch: { postMessage } } };
   return {

@@ -30,13 +30,11 @@ void ScriptReply::resolve(std::string json_text) {
   Pending* p = take();
   if (p == nullptr) return;
   invoke_on_main([p, text = std::move(json_text)] {
-    JSCValue* value = jsc_value_new_from_json(p->context, text.c_str());
-    if (value != nullptr) {
-      webkit_script_message_reply_return_value(p->reply, value);
-      g_object_unref(value);
-    } else {
-      webkit_script_message_reply_return_error_message(p->reply, "Invalid command result");
-    }
+    // The page gets the JSON text and parses it: WebKit's hand-over of an
+    // object value to the web process does not keep the order of its keys.
+    JSCValue* value = jsc_value_new_string(p->context, text.c_str());
+    webkit_script_message_reply_return_value(p->reply, value);
+    g_object_unref(value);
     delete p;
   });
 }

@@ -20,7 +20,8 @@ class ScriptReply {
   ScriptReply(const ScriptReply&) = delete;
   ScriptReply& operator=(const ScriptReply&) = delete;
 
-  // Resolves the page's promise with the value of `json_text`.
+  // Resolves the page's promise with `json_text` itself (a string the
+  // page's bridge parses).
   void resolve(std::string json_text);
   // Rejects the page's promise with an Error whose message is `text`.
   void reject(std::string text);
