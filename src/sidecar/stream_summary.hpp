@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -62,11 +63,10 @@ struct LocalStreamSummary {
   bool operator==(const LocalStreamSummary&) const = default;
 };
 
-template <>
-struct JsonRecord<StreamSummary> {
-  using S = StreamSummary;
-  static constexpr std::string_view name = "StreamSummary";
-  static constexpr std::tuple fields{
+// The sixteen fields both stream records share, in their order.
+template <class S>
+constexpr auto stream_summary_fields() {
+  return std::tuple{
       json_field<&S::stream_id>("stream_id"),
       json_field<&S::parent_stream_id>("parent_stream_id"),
       json_field<&S::tool>("tool"),
@@ -84,33 +84,24 @@ struct JsonRecord<StreamSummary> {
       json_field<&S::work_signature, serialize_work_signature_field>("work_signature"),
       json_field<&S::status>("status"),
   };
+}
+
+template <>
+struct JsonRecord<StreamSummary> {
+  static constexpr std::string_view name = "StreamSummary";
+  static constexpr auto fields = stream_summary_fields<StreamSummary>();
 };
 
 template <>
 struct JsonRecord<LocalStreamSummary> {
   using S = LocalStreamSummary;
   static constexpr std::string_view name = "LocalStreamSummary";
-  static constexpr std::tuple fields{
-      json_field<&S::stream_id>("stream_id"),
-      json_field<&S::parent_stream_id>("parent_stream_id"),
-      json_field<&S::tool>("tool"),
-      json_field<&S::label>("label"),
-      json_field<&S::session_file_id>("session_file_id"),
-      json_field<&S::run_id>("run_id"),
-      json_field<&S::agent_id>("agent_id"),
-      json_field<&S::started_at>("started_at"),
-      json_field<&S::ended_at>("ended_at"),
-      json_field<&S::tick_count>("tick_count"),
-      json_field<&S::tokens_input>("tokens_input"),
-      json_field<&S::tokens_output>("tokens_output"),
-      json_field<&S::tokens_cached>("tokens_cached"),
-      json_field<&S::tokens_reasoning>("tokens_reasoning"),
-      json_field<&S::work_signature, serialize_work_signature_field>("work_signature"),
-      json_field<&S::status>("status"),
-      json_field<&S::workspace_fingerprint>("workspace_fingerprint"),
-      json_field<&S::canonical_repo_name>("canonical_repo_name"),
-      json_field<&S::project_name>("project_name"),
-  };
+  static constexpr auto fields = std::tuple_cat(stream_summary_fields<S>(),
+                                                std::tuple{
+                                                    json_field<&S::workspace_fingerprint>("workspace_fingerprint"),
+                                                    json_field<&S::canonical_repo_name>("canonical_repo_name"),
+                                                    json_field<&S::project_name>("project_name"),
+                                                });
 };
 
 Result<LocalStreamSummary> local_stream_summary_from_value(const nlohmann::json& value);
