@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -126,8 +127,10 @@ Result<void> enable_launch_at_login(const LaunchAtLoginSettings& settings) {
   if (ec) return fail("Cannot create " + path->parent_path().string() + ": " + ec.message());
   // Written beside the entry and renamed over it: a session that starts
   // meanwhile sees the old entry or the new one, never half of one.
+  // One temporary file per call: pages' calls may run at the same time.
+  static std::atomic<unsigned> calls{0};
   fs::path temp = *path;
-  temp += ".tmp-" + std::to_string(::getpid());
+  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(calls.fetch_add(1));
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << *text;

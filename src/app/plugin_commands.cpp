@@ -1,5 +1,7 @@
 #include "app/plugin_commands.hpp"
 
+#include "shell/shell_commands.hpp"
+
 namespace fw {
 
 std::optional<std::string> spawn_event_name(const nlohmann::json& args) {
@@ -14,6 +16,12 @@ std::optional<Result<std::string>> run_plugin_command(const PluginCommands& plug
   if (command == "app:version") return nlohmann::json(plugins.identity.version).dump();
   if (command == "app:identifier") return nlohmann::json(plugins.identity.identifier).dump();
   if (auto answer = run_launch_at_login_command(command, plugins.launch_at_login)) return answer;
+  if (command == SHELL_SPAWN && args.is_object() && args.contains("onEvent")) {
+    const nlohmann::json& name = args["onEvent"];
+    if (!name.is_string() || !is_valid_event_name(name.get_ref<const std::string&>())) {
+      return fail("invalid args `onEvent` for command `shell:spawn`: " + std::string(INVALID_EVENT_NAME_TEXT));
+    }
+  }
   if (plugins.shell != nullptr) return plugins.shell->run(command, args, std::move(events));
   return std::nullopt;
 }

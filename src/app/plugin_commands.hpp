@@ -24,7 +24,8 @@ struct PluginCommands {
 };
 
 // The event under which a spawned program's output and end reach the
-// calling page: the call's "onEvent" text; none when it names none.
+// calling page: the call's "onEvent" text; none when it names none. A
+// "shell:spawn" whose "onEvent" is no valid event name is refused.
 std::optional<std::string> spawn_event_name(const nlohmann::json& args);
 
 // The JSON answer or the error text; none for a command that is not one of

@@ -1,5 +1,7 @@
 #include "shell/shell_commands.hpp"
 
+#include <algorithm>
+
 namespace fw {
 namespace {
 
@@ -72,6 +74,13 @@ constexpr ShellCommand SHELL_COMMANDS[] = {
 }  // namespace
 
 std::span<const ShellCommand> shell_commands() { return SHELL_COMMANDS; }
+
+bool is_valid_event_name(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
+  });
+}
 
 const ShellCommand* find_shell_command(std::string_view id) {
   for (const ShellCommand& command : SHELL_COMMANDS) {

@@ -27,6 +27,12 @@ std::span<const ShellCommand> shell_commands();
 // nullptr when no shell or plug-in command has this identifier.
 const ShellCommand* find_shell_command(std::string_view id);
 
+// Event names stay within [A-Za-z0-9-/:_]: they name a subscription, and
+// nothing else travels in them.
+bool is_valid_event_name(std::string_view name);
+inline constexpr std::string_view INVALID_EVENT_NAME_TEXT =
+    "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`";
+
 // True for "<area>:<command>" names, false for the application's own.
 constexpr bool is_shell_command_name(std::string_view cmd) {
   return cmd.find(':') != std::string_view::npos;

@@ -77,6 +77,7 @@ const out = {
   execute: await post('shell:execute', sidecar),
   plain: await post('shell:execute', {program: '/bin/sh', args: ['-c', 'true']}),
   listen: await post('event:listen', {event: 'child'}),
+  bad_event: await post('shell:spawn', {...sidecar, onEvent: 'a child'}),
   spawn: await post('shell:spawn', {...sidecar, onEvent: 'child'}),
 };
 await Promise.race([ended, new Promise((done) => setTimeout(done, 20000))]);
@@ -291,6 +292,8 @@ TEST_F(AppEndToEndTest, ThePopupPageReachesLaunchAtLoginAndTheDaemonLauncherOnly
   EXPECT_EQ(got["plain"], json({{"err", "Command shell:execute not allowed: program /bin/sh run as a plain "
                                         "program is outside its scope"}}));
   EXPECT_EQ(got["listen"], json({{"ok", nullptr}}));
+  EXPECT_EQ(got["bad_event"], json({{"err", "invalid args `onEvent` for command `shell:spawn`: Event name must "
+                                            "include only alphanumeric characters, `-`, `/`, `:` and `_`"}}));
   EXPECT_EQ(got["spawn"], "pid");
   EXPECT_EQ(got["events"], json::parse(R"([{"event":"Stdout","payload":"sidecar 1.0"},
                                           {"event":"Terminated","payload":{"code":3,"signal":null}}])"));

@@ -21,6 +21,8 @@ void AppSandbox::set_daemon(const std::string& script) const { dir_.write("bin/f
 
 std::map<std::string, std::string> AppSandbox::env(const std::map<std::string, std::string>& extra) const {
   std::map<std::string, std::string> all = {{"HOME", home().string()},
+                                            // the test's own, else the user's autostart folder is written
+                                            {"XDG_CONFIG_HOME", (home() / ".config").string()},
                                             {"XDG_RUNTIME_DIR", (root() / "runtime").string()},
                                             {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
                                             // no accessibility bus of its own to outlive the test

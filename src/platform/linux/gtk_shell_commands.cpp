@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/linux/gtk_shell.hpp"
+#include "shell/shell_commands.hpp"
 #include "util/log.hpp"
 
 namespace fw::gtk {
@@ -22,15 +23,6 @@ std::string missing_key(const std::string& command, std::string_view key) {
 
 std::string invalid_key(const std::string& command, std::string_view key, std::string_view why) {
   return "invalid args `" + std::string(key) + "` for command `" + command + "`: " + std::string(why);
-}
-
-// Event names stay within [A-Za-z0-9-/:_]: they name a subscription, and
-// nothing else travels in them.
-bool is_valid_event_name(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '/' || c == ':' || c == '_';
-  });
 }
 
 // The string member `key` of the call's arguments; none (and the call
@@ -51,8 +43,7 @@ const std::string* string_arg(PageCall& call, std::string_view key) {
 const std::string* event_name_arg(PageCall& call) {
   const std::string* name = string_arg(call, "event");
   if (name != nullptr && !is_valid_event_name(*name)) {
-    call.reply->reject(invalid_key(call.command, "event",
-                                   "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`"));
+    call.reply->reject(invalid_key(call.command, "event", INVALID_EVENT_NAME_TEXT));
     return nullptr;
   }
   return name;
