@@ -1,12 +1,14 @@
 #include "app/plugin_commands.hpp"
 
+#include "commands/command_arguments.hpp"
 #include "shell/shell_commands.hpp"
 
 namespace fw {
 
 std::optional<std::string> spawn_event_name(const nlohmann::json& args) {
+  // run_plugin_command refuses a spawn whose name is not a valid event name.
   auto it = args.is_object() ? args.find("onEvent") : args.end();
-  if (it == args.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
+  if (it == args.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
 }
 
@@ -19,7 +21,7 @@ std::optional<Result<std::string>> run_plugin_command(const PluginCommands& plug
   if (command == SHELL_SPAWN && args.is_object() && args.contains("onEvent")) {
     const nlohmann::json& name = args["onEvent"];
     if (!name.is_string() || !is_valid_event_name(name.get_ref<const std::string&>())) {
-      return fail("invalid args `onEvent` for command `shell:spawn`: " + std::string(INVALID_EVENT_NAME_TEXT));
+      return fail(invalid_args_text("onEvent", command, INVALID_EVENT_NAME_TEXT));
     }
   }
   if (plugins.shell != nullptr) return plugins.shell->run(command, args, std::move(events));

@@ -73,10 +73,7 @@ GtkShell::~GtkShell() {
 // --- Shell port ---------------------------------------------------------
 
 void GtkShell::emit_event(std::string_view event, std::string payload_json) {
-  std::weak_ptr<GtkShell> weak = weak_from_this();
-  invoke_on_main([weak, name = std::string(event), payload = std::move(payload_json)] {
-    if (auto self = weak.lock()) self->deliver_event(name, payload);
-  });
+  post_event(std::nullopt, event, std::move(payload_json));
 }
 
 void GtkShell::exit_app(int status) {
@@ -215,39 +212,45 @@ Result<void> GtkShell::create(double x, double y) {
   return success();
 }
 
-Result<bool> GtkShell::is_visible() {
+Result<WebWindow*> GtkShell::popup_window() const {
   WebWindow* popup = find_window(POPUP_LABEL);
   if (popup == nullptr) return fail("window not found");
-  return popup->visible();
+  return popup;
+}
+
+Result<bool> GtkShell::is_visible() {
+  Result<WebWindow*> popup = popup_window();
+  if (!popup.ok()) return fail(popup.error());
+  return popup.value()->visible();
 }
 
 Result<void> GtkShell::hide() {
-  WebWindow* popup = find_window(POPUP_LABEL);
-  if (popup == nullptr) return fail("window not found");
-  popup->hide();
+  Result<WebWindow*> popup = popup_window();
+  if (!popup.ok()) return fail(popup.error());
+  popup.value()->hide();
   return success();
 }
 
 Result<void> GtkShell::move_to(PhysicalPoint point) {
-  WebWindow* popup = find_window(POPUP_LABEL);
-  if (popup == nullptr) return fail("window not found");
+  Result<WebWindow*> popup = popup_window();
+  if (!popup.ok()) return fail(popup.error());
   // GTK positions windows in logical pixels.
-  const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(popup->window())));
-  popup->move(point.x / scale, point.y / scale);
+  const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(popup.value()->window())));
+  popup.value()->move(point.x / scale, point.y / scale);
   return success();
 }
 
 Result<void> GtkShell::show() {
-  WebWindow* popup = find_window(POPUP_LABEL);
-  if (popup == nullptr) return fail("window not found");
-  gtk_widget_show(GTK_WIDGET(popup->window()));
+  Result<WebWindow*> popup = popup_window();
+  if (!popup.ok()) return fail(popup.error());
+  gtk_widget_show(GTK_WIDGET(popup.value()->window()));
   return success();
 }
 
 Result<void> GtkShell::focus() {
-  WebWindow* popup = find_window(POPUP_LABEL);
-  if (popup == nullptr) return fail("window not found");
-  gtk_window_present(popup->window());
+  Result<WebWindow*> popup = popup_window();
+  if (!popup.ok()) return fail(popup.error());
+  gtk_window_present(popup.value()->window());
   return success();
 }
 
@@ -329,8 +332,12 @@ void GtkShell::on_message(WebWindow& window, JSCValue* message, WebKitScriptMess
 }
 
 void GtkShell::emit_event_to(std::string_view target, std::string_view event, std::string payload_json) {
+  post_event(std::string(target), event, std::move(payload_json));
+}
+
+void GtkShell::post_event(std::optional<std::string> target, std::string_view event, std::string payload_json) {
   std::weak_ptr<GtkShell> weak = weak_from_this();
-  invoke_on_main([weak, to = std::string(target), name = std::string(event), payload = std::move(payload_json)] {
+  invoke_on_main([weak, to = std::move(target), name = std::string(event), payload = std::move(payload_json)] {
     if (auto self = weak.lock()) self->deliver_event(name, payload, to);
   });
 }

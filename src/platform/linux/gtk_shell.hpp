@@ -112,6 +112,11 @@ class GtkShell final : public Shell, public PopupWindowOps, public std::enable_s
   explicit GtkShell(GtkShellConfig config);
 
   Result<WebWindow*> build_window(const WindowSpec& spec);
+  // The window labelled "popup", or "window not found".
+  Result<WebWindow*> popup_window() const;
+  // Hands an event to the main thread for every listening page, or only
+  // for those of the window `target`.
+  void post_event(std::optional<std::string> target, std::string_view event, std::string payload_json);
   WebWindowHooks hooks_for(const WindowSpec& spec);
   void on_popup_focus(WebWindow& popup, bool focused);
   void on_message(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);

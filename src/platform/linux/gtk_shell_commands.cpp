@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "commands/command_arguments.hpp"
 #include "platform/linux/gtk_shell.hpp"
 #include "shell/shell_commands.hpp"
 #include "util/log.hpp"
@@ -16,35 +17,12 @@ namespace {
 
 using nlohmann::json;
 
-std::string missing_key(const std::string& command, std::string_view key) {
-  return "invalid args `" + std::string(key) + "` for command `" + command + "`: command " + command +
-         " missing required key " + std::string(key);
-}
-
-std::string invalid_key(const std::string& command, std::string_view key, std::string_view why) {
-  return "invalid args `" + std::string(key) + "` for command `" + command + "`: " + std::string(why);
-}
-
-// The string member `key` of the call's arguments; none (and the call
-// rejected) when it is missing or no string.
-const std::string* string_arg(PageCall& call, std::string_view key) {
-  auto it = call.args.is_object() ? call.args.find(key) : call.args.end();
-  if (it == call.args.end()) {
-    call.reply->reject(missing_key(call.command, key));
-    return nullptr;
-  }
-  if (!it->is_string()) {
-    call.reply->reject(invalid_key(call.command, key, "expected a string"));
-    return nullptr;
-  }
-  return it->get_ptr<const std::string*>();
-}
-
-const std::string* event_name_arg(PageCall& call) {
-  const std::string* name = string_arg(call, "event");
-  if (name != nullptr && !is_valid_event_name(*name)) {
-    call.reply->reject(invalid_key(call.command, "event", INVALID_EVENT_NAME_TEXT));
-    return nullptr;
+// The call's event name (a string argument of the allowed characters), or
+// the rejection text.
+Result<std::string> event_name(const PageCall& call) {
+  Result<std::string> name = string_argument(call.args, call.command, "event");
+  if (name.ok() && !is_valid_event_name(name.value())) {
+    return fail(invalid_args_text("event", call.command, INVALID_EVENT_NAME_TEXT));
   }
   return name;
 }
@@ -136,24 +114,29 @@ void GtkShell::run_shell_command(WebWindow& window, PageCall call) {
 }
 
 void GtkShell::run_event_command(WebWindow& window, PageCall call) {
-  const std::string* event = event_name_arg(call);
-  if (event == nullptr) return;
+  Result<std::string> name = event_name(call);
+  if (!name.ok()) {
+    call.reply->reject(name.error());
+    return;
+  }
+  const std::string& event = name.value();
   if (call.command == "event:listen") {
-    window.subscriptions().insert(*event);
+    window.subscriptions().insert(event);
   } else if (call.command == "event:unlisten") {
-    window.subscriptions().erase(*event);
+    window.subscriptions().erase(event);
   } else {
     auto payload = call.args.find("payload");
     std::string payload_json = payload == call.args.end() ? "null" : payload->dump();
     if (call.command == "event:emit_to") {
       std::optional<std::string> target = target_label(call.args);
       if (!target) {
-        call.reply->reject(missing_key(call.command, "target"));
+        call.reply->reject(invalid_args_text("target", call.command,
+                                             "command " + call.command + " missing required key target"));
         return;
       }
-      deliver_event(*event, payload_json, *target);
+      deliver_event(event, payload_json, *target);
     } else {
-      deliver_event(*event, payload_json);
+      deliver_event(event, payload_json);
     }
   }
   call.reply->resolve("null");
@@ -161,12 +144,13 @@ void GtkShell::run_event_command(WebWindow& window, PageCall call) {
 
 void GtkShell::run_window_command(WebWindow& caller, PageCall call) {
   std::string label = caller.label();
-  if (auto it = call.args.find("label"); it != call.args.end()) {
-    if (!it->is_string()) {
-      call.reply->reject(invalid_key(call.command, "label", "expected a string"));
+  if (call.args.is_object() && call.args.contains("label")) {
+    Result<std::string> named = string_argument(call.args, call.command, "label");
+    if (!named.ok()) {
+      call.reply->reject(named.error());
       return;
     }
-    label = it->get<std::string>();
+    label = std::move(named.value());
   }
   WebWindow* target = find_window(label);
   if (target == nullptr || target->window() == nullptr) {
