@@ -135,9 +135,9 @@ void set_default_window_icon(const RgbaImage& icon) {
 
 // Test hook, only when FERROWATCH_TEST_SCRIPT names a file: each time the
 // page of the window FERROWATCH_TEST_SCRIPT_WINDOW (default "detail") has
-// loaded, the file (read afresh) runs there as an async function body and
-// what it returns is printed as "[test-script] <label> <json>" on standard
-// output.
+// loaded, the file (read afresh) runs there as an async function body once
+// the page's load event has passed, and what it returns is printed as
+// "[test-script] <label> <json>" on standard output.
 std::function<void(std::string_view, WebKitWebView*)> test_script_hook() {
   const char* path = std::getenv("FERROWATCH_TEST_SCRIPT");
   if (path == nullptr || path[0] == '\0') return {};
@@ -146,7 +146,14 @@ std::function<void(std::string_view, WebKitWebView*)> test_script_hook() {
   return [file = std::string(path), target](std::string_view label, WebKitWebView* view) {
     if (label != target) return;
     std::ifstream in(file);
-    const std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // WebKit reports the load finished while the document is still
+    // "interactive", before the deferred page bundle has run: the script
+    // starts after the load event, once the page's own code is in place.
+    const std::string script =
+        "if (document.readyState !== 'complete') {\n"
+        "  await new Promise((done) => window.addEventListener('load', done, {once: true}));\n"
+        "}\n" +
+        std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     webkit_web_view_call_async_javascript_function(
         view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* object, GAsyncResult* result, gpointer data) {
