@@ -6,7 +6,7 @@ import { installMockBridge } from './mockBridge';
 
 // The views behind the root are stood in for: only which one is shown matters here.
 vi.mock('../src/views/PopupView', () => ({ PopupView: () => <p>Popup</p> }));
-vi.mock('../src/views/DetailView', () => ({ DetailView: () => <p>Detail</p> }));
+vi.mock('../src/detail/DetailWindow', () => ({ DetailWindow: () => <p>Detail</p> }));
 vi.mock('../src/views/SettingsView', () => ({ SettingsView: () => <p>Settings</p> }));
 
 describe('viewFromHash', () => {

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { invoke } from '../bridge';
 import type { CheckAuthResponse, ValidateAuthResponse } from '../data/types';
-import { DetailView } from '../views/DetailView';
+import { DetailWindow } from '../detail/DetailWindow';
 import { PopupView } from '../views/PopupView';
 import { SettingsView } from '../views/SettingsView';
 import { SignInView } from './SignInView';
@@ -85,7 +85,7 @@ export function PageRoot() {
     case 'settings':
       return <SettingsView />;
     case 'detail':
-      return <DetailView />;
+      return <DetailWindow />;
     default:
       return <PopupView />;
   }

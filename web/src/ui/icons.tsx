@@ -60,3 +60,36 @@ export const PowerIcon = ({ size = 14 }: { size?: number }) => (
     <path d="M18.36 6.64a9 9 0 1 1-12.73 0M12 2v10" />
   </Icon>
 );
+
+export const HouseIcon = ({ size = 20 }: { size?: number }) => (
+  <Icon size={size}>
+    <path d="M3 10.5 12 3l9 7.5M5 9v11a1 1 0 0 0 1 1h4v-6h4v6h4a1 1 0 0 0 1-1V9" />
+  </Icon>
+);
+
+export const ClockIcon = ({ size = 20 }: { size?: number }) => (
+  <Icon size={size}>
+    <circle cx="12" cy="12" r="9" />
+    <path d="M12 7v5l3 2" />
+  </Icon>
+);
+
+/** Eight rays around a centre. */
+export const SparkIcon = ({ size = 20 }: { size?: number }) => (
+  <Icon size={size}>
+    <path d="M12 3v4M12 17v4M3 12h4M17 12h4M5.6 5.6l2.9 2.9M15.5 15.5l2.9 2.9M5.6 18.4l2.9-2.9M15.5 8.5l2.9-2.9" />
+  </Icon>
+);
+
+export const ExternalLinkIcon = ({ size = 20 }: { size?: number }) => (
+  <Icon size={size}>
+    <path d="M14 3h7v7M10 14 21 3M18 14v5a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2V8a2 2 0 0 1 2-2h5" />
+  </Icon>
+);
+
+/** A double chevron pointing left. */
+export const ChevronsLeftIcon = ({ size = 20 }: { size?: number }) => (
+  <Icon size={size}>
+    <path d="m11 17-5-5 5-5M18 17l-5-5 5-5" />
+  </Icon>
+);

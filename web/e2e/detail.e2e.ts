@@ -1,0 +1,72 @@
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { popupScenarios } from './scenarios';
+import { type Browser, launchBrowser, OUTPUT, ok, openPage, type PageServer, type Scenario, servePages } from './support';
+
+let server: PageServer;
+let browser: Browser;
+
+beforeAll(async () => {
+  mkdirSync(OUTPUT, { recursive: true });
+  server = await servePages();
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+/** The popup's tracking day, with two agent streams in the current block. */
+function trackingDay(): Scenario {
+  const { replies } = popupScenarios(Date.now()).tracking;
+  const sessions = structuredClone((replies.get_sessions_with_blocks as { result: any }).result);
+  const now = Date.now();
+  const at = (minutesAgo: number) => new Date(now - minutesAgo * 60000).toISOString();
+  sessions.sessions[0].work_blocks[0].tokens_input = 182000;
+  sessions.sessions[0].work_blocks[0].tokens_output = 24000;
+  sessions.sessions[0].work_blocks[0].estimated_cost_usd = 2.4;
+  sessions.sessions[0].work_blocks[0].streams = [
+    { stream_id: 'st1', tool: 'claude-code', label: 'Refactor billing', started_at: at(90), ended_at: at(1),
+      tokens_input: 150000, tokens_output: 20000, status: 'active' },
+    { stream_id: 'st2', tool: 'codex-cli', label: 'Write tests', started_at: at(70), ended_at: at(2),
+      tokens_input: 32000, tokens_output: 4000, status: 'active' },
+  ];
+  return {
+    replies: {
+      ...replies,
+      get_sessions_with_blocks: ok(sessions),
+      open_dashboard: ok(null),
+      pause_tracking: ok(null),
+    },
+  };
+}
+
+describe('the detail window', () => {
+  it('shows the Home page at 960 x 680, with the sidebar expanded and collapsed', async () => {
+    const opened = await openPage(browser, server, '#/detail', trackingDay());
+    const { page } = opened;
+    await page.setViewportSize({ width: 960, height: 680 });
+    await page.getByText('2 active streams').waitFor();
+    await page.getByText('dev@example.com').waitFor();
+    await page.screenshot({ path: join(OUTPUT, 'detail-home.png') });
+
+    const sidebar = page.getByTestId('detail-sidebar');
+    expect((await sidebar.boundingBox())?.width).toBe(220);
+    await page.getByRole('button', { name: 'Collapse' }).click();
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid="detail-sidebar"]')?.getBoundingClientRect().width === 64,
+    );
+    await page.screenshot({ path: join(OUTPUT, 'detail-home-collapsed.png') });
+    // Nothing spills out sideways; the page area scrolls on its own.
+    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBe(960);
+
+    await page.getByRole('button', { name: 'Dashboard' }).click();
+    const calls = (await opened.calls()).map((c) => c.cmd);
+    expect(calls).toContain('open_dashboard');
+    expect(opened.errors).toEqual([]);
+    expect(opened.foreignRequests).toEqual([]);
+    await page.close();
+  });
+});

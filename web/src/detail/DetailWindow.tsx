@@ -1,0 +1,37 @@
+import { useEffect, useState } from 'react';
+import { useLivePoller } from '../data/livePoller';
+import { AccountBadge } from './AccountBadge';
+import { DetailSidebar } from './DetailSidebar';
+import { HomePage } from './HomePage';
+import { type PageId, pageTitles, startPageFromHash } from './pages';
+
+function CurrentPage({ page }: { page: PageId }) {
+  switch (page) {
+    default:
+      return <HomePage />;
+  }
+}
+
+/** The detail window's view: sidebar, header and the current page. */
+export function DetailWindow() {
+  const [page, setPage] = useState<PageId>(() => startPageFromHash(window.location.hash));
+  const { status } = useLivePoller();
+  useEffect(() => {
+    document.body.classList.add('detail-window');
+    return () => document.body.classList.remove('detail-window');
+  }, []);
+  return (
+    <div className="flex h-screen bg-(--bg-primary)">
+      <DetailSidebar activePage={page} onNavigate={setPage} status={status} />
+      <main className="flex min-w-0 flex-1 flex-col overflow-hidden border-t border-l border-(--border) bg-(--bg-secondary)">
+        <header className="flex items-center justify-between px-8 pt-[50px] pb-4">
+          <h1 className="text-lg font-semibold text-(--text-primary)">{pageTitles[page]}</h1>
+          <AccountBadge />
+        </header>
+        <div className="min-h-0 flex-1 overflow-y-auto">
+          <CurrentPage page={page} />
+        </div>
+      </main>
+    </div>
+  );
+}

@@ -1,0 +1,88 @@
+import type { StreamSummary, WorkBlockSummary } from '../data/types';
+import { formatClock } from '../format/clock';
+import { projectColor } from '../format/colors';
+import { blockRepoLabel, toolDisplayName } from '../format/names';
+import { formatCost, formatCount, formatDuration } from '../format/numbers';
+import { streamLabel } from '../format/streams';
+import { LineCounts } from '../ui/Card';
+
+const tokenCount = (item: { tokens_input?: number | null; tokens_output?: number | null }) =>
+  (item.tokens_input ?? 0) + (item.tokens_output ?? 0);
+
+function StreamChip({ stream }: { stream: StreamSummary }) {
+  return (
+    <span className="flex items-center gap-1.5 rounded-lg bg-(--bg-secondary) px-2.5 py-1 text-[11px] text-(--text-secondary)">
+      <span
+        className="size-1.5 shrink-0 rounded-full"
+        style={{ backgroundColor: stream.status === 'active' ? 'var(--success)' : 'var(--text-secondary)' }}
+      />
+      <span className="text-(--text-primary)">{streamLabel(stream)}</span>
+      <span>{`${formatCount(tokenCount(stream))} tokens`}</span>
+    </span>
+  );
+}
+
+/** The work block the Home page puts forward: the active session's first. */
+export function FeaturedBlockCard({
+  block,
+  active,
+  streams,
+  streamKind,
+}: {
+  block: WorkBlockSummary;
+  active: boolean;
+  streams: readonly StreamSummary[];
+  streamKind: 'active' | 'idle';
+}) {
+  const label = blockRepoLabel(block);
+  const project = block.project_display_name;
+  const added = block.lines_added ?? 0;
+  const deleted = block.lines_deleted ?? 0;
+  const tokens = tokenCount(block);
+  const cost = block.estimated_cost_usd ?? 0;
+  return (
+    <div data-testid="featured-block" className="rounded-xl border border-(--accent)/20 bg-(--bg-tertiary) p-5">
+      <div className="flex items-center gap-2">
+        <span
+          className="size-3 shrink-0 rounded-sm"
+          style={{ backgroundColor: projectColor(project || block.canonical_repo_name) }}
+        />
+        <span className="truncate text-sm font-medium text-(--text-primary)">{label}</span>
+        {project && project !== label && (
+          <span className="truncate text-[11px] text-(--text-secondary)">{`Mapped to ${project}`}</span>
+        )}
+        {block.tool && (
+          <span className="rounded bg-(--bg-secondary) px-1.5 py-0.5 text-xs text-(--text-secondary)">
+            {toolDisplayName(block.tool)}
+          </span>
+        )}
+        {active && (
+          <span className="ml-auto rounded-full bg-(--success)/15 px-2.5 py-0.5 text-xs font-medium text-(--success)">
+            Active
+          </span>
+        )}
+      </div>
+      <div className="mt-3 flex flex-wrap items-center gap-x-5 gap-y-1 text-xs text-(--text-secondary)">
+        <span>{`${formatClock(block.effective_started_at ?? '')} – ${formatClock(block.effective_ended_at ?? '')}`}</span>
+        <span className="font-medium text-(--text-primary)">{formatDuration(block.effective_minutes ?? 0)}</span>
+        {streams.length > 0 && (
+          <span>{`${streams.length} ${streamKind} stream${streams.length === 1 ? '' : 's'}`}</span>
+        )}
+        {(added > 0 || deleted > 0) && <LineCounts added={added} deleted={deleted} />}
+        {tokens > 0 && <span>{`${formatCount(tokens)} tokens`}</span>}
+        {cost > 0 && (
+          <span className="font-medium text-[var(--accent-gold,#D4A843)]">
+            {formatCost(cost, block.has_unpriced_usage ?? false)}
+          </span>
+        )}
+      </div>
+      {streams.length > 0 && (
+        <div className="mt-4 flex flex-wrap gap-2 border-t border-(--border) pt-4">
+          {streams.slice(0, 3).map((stream, i) => (
+            <StreamChip key={stream.stream_id ?? i} stream={stream} />
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,103 @@
+import type { ReactNode } from 'react';
+import { ActivityCard } from '../activity/ActivityCard';
+import { useLivePoller } from '../data/livePoller';
+import { formatCost, formatCount, formatDuration, formatLeverage } from '../format/numbers';
+import { showsBanner } from '../popup/status';
+import { FeaturedBlockCard } from './FeaturedBlockCard';
+import { homeFigures, homePill, type HomePill } from './homeFigures';
+
+const BANNER_DEFAULT_TEXT =
+  'The desktop sidecar is running without valid auth. Reconnect from the login flow if tracking does not resume on its own.';
+
+const pills: Record<HomePill, { text: string; className: string }> = {
+  attention: { text: 'Needs attention', className: 'bg-(--warning)/15 text-(--warning)' },
+  tracking: { text: 'Tracking', className: 'bg-(--success)/15 text-(--success)' },
+  paused: { text: 'Paused', className: 'bg-(--text-secondary)/15 text-(--text-secondary)' },
+};
+
+function Chip({ label, value, tooltip }: { label: string; value: string; tooltip?: string }) {
+  return (
+    <div className="flex items-center gap-1.5 rounded-lg bg-(--bg-tertiary) px-3 py-1.5" title={tooltip}>
+      <span className="text-xs text-(--text-secondary)">{label}</span>
+      <span className="text-xs font-semibold text-(--text-primary)">{value}</span>
+    </div>
+  );
+}
+
+function FigureCard({ label, value, tooltip }: { label: string; value: ReactNode; tooltip?: string }) {
+  return (
+    <div className="min-w-0 rounded-lg border border-(--border) bg-(--bg-tertiary) px-5 py-4" title={tooltip}>
+      <div className="truncate text-[11px] font-medium text-(--text-secondary) uppercase">{label}</div>
+      <div className="truncate text-2xl font-semibold tracking-tight text-(--text-primary)">{value}</div>
+    </div>
+  );
+}
+
+/** Today at a glance: totals, the current work block and the day's activity. */
+export function HomePage() {
+  const { status, stats, dayActivity, todayActivity, loading } = useLivePoller();
+  if (loading) {
+    return <div className="flex h-full items-center justify-center text-sm text-(--text-secondary)">Loading...</div>;
+  }
+  const figures = homeFigures(stats, todayActivity, Date.now());
+  const pill = pills[homePill(status)];
+  return (
+    <div className="flex flex-col gap-6 px-8 pb-8">
+      {status && showsBanner(status) && (
+        <div className="rounded-xl border border-(--warning)/30 bg-(--warning)/10 px-5 py-4" role="alert">
+          <p className="text-sm font-medium text-(--text-primary)">Tracking needs attention</p>
+          <p className="text-xs text-(--text-secondary)">{status.error || BANNER_DEFAULT_TEXT}</p>
+        </div>
+      )}
+      <div className="flex items-center justify-between gap-4">
+        <div className="flex items-center gap-2">
+          <span className={`rounded-full px-2.5 py-0.5 text-xs font-medium ${pill.className}`}>{pill.text}</span>
+          <span className="text-sm font-medium text-(--text-secondary)">Today</span>
+        </div>
+        <div className="flex items-center gap-2">
+          <Chip
+            label="Dev Time"
+            value={formatDuration(figures.devMinutes)}
+            tooltip="Effective active coding minutes (not wall-clock elapsed)."
+          />
+          <Chip label="Tokens" value={formatCount(figures.tokens)} />
+          <Chip
+            label="Cost"
+            value={figures.cost > 0 ? formatCost(figures.cost, figures.unpriced) : '—'}
+            tooltip={
+              figures.unpriced
+                ? 'Estimated model spend today. ~ means some usage had no captured/priced model.'
+                : 'Estimated model spend today, from per-model token rates.'
+            }
+          />
+          <Chip label="Lines" value={figures.lines > 0 ? formatCount(figures.lines) : '0'} />
+        </div>
+      </div>
+      <div className="grid grid-cols-3 gap-3">
+        <FigureCard
+          label="Leverage"
+          value={formatLeverage(figures.leverage)}
+          tooltip="Aggregate leverage ratio for today's scored sessions."
+        />
+        <FigureCard
+          label="Session Time"
+          value={formatDuration(figures.sessionMinutes)}
+          tooltip="Wall-clock minutes in today's window (clipped at midnight)."
+        />
+        <FigureCard label="Sessions" value={figures.sessionCount} />
+      </div>
+      {figures.featuredBlock && (
+        <FeaturedBlockCard
+          block={figures.featuredBlock}
+          active={figures.activeSession !== null}
+          streams={figures.streams}
+          streamKind={figures.streamKind}
+        />
+      )}
+      <div>
+        <h2 className="mb-3 text-sm font-medium text-(--text-secondary)">Today</h2>
+        <ActivityCard runs={dayActivity} todayActivity={todayActivity} defaultExpanded />
+      </div>
+    </div>
+  );
+}
