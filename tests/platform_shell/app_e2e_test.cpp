@@ -161,20 +161,8 @@ class AppEndToEndTest : public testing::Test {
 
   std::string daemon_input() const { return sandbox_.daemon_input(); }
 
-  // The window titled "Ferrowatch" whose inside is `width` x `height`. A
-  // client-side decorated window (the detail window) is wider by its frame:
-  // without a window manager GTK sets no _GTK_FRAME_EXTENTS, so a frame of
-  // the same width all round (at most 8 px, the resize border) is allowed.
-  std::optional<test::XTopLevel> top_level(int width, int height) const {
-    for (const test::XTopLevel& w : test::list_top_levels()) {
-      const int border_x = w.content_width() - width;
-      const int border_y = w.content_height() - height;
-      if (w.title == "Ferrowatch" && border_x == border_y && border_x >= 0 && border_x <= 16 &&
-          border_x % 2 == 0) {
-        return w;
-      }
-    }
-    return std::nullopt;
+  static std::optional<test::XTopLevel> top_level(int width, int height) {
+    return test::find_app_window(width, height);
   }
 
   test::XvfbServer xvfb_{"1600x1200x24"};

@@ -98,6 +98,17 @@ std::vector<XTopLevel> list_top_levels() {
   return out;
 }
 
+std::optional<XTopLevel> find_app_window(int width, int height) {
+  for (const XTopLevel& w : list_top_levels()) {
+    const int border_x = w.content_width() - width;
+    const int border_y = w.content_height() - height;
+    if (w.title == "Ferrowatch" && border_x == border_y && border_x >= 0 && border_x <= 16 && border_x % 2 == 0) {
+      return w;
+    }
+  }
+  return std::nullopt;
+}
+
 void request_close(unsigned long window) {
   DisplayPtr d(XOpenDisplay(nullptr));
   if (!d) return;

@@ -4,6 +4,7 @@
 // request like a window manager's close button.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct XTopLevel {
 
 // On $DISPLAY; empty when it cannot be opened.
 std::vector<XTopLevel> list_top_levels();
+
+// The application's window (titled "Ferrowatch") whose inside is `width` x
+// `height`. A client-side decorated window (the detail window) is wider by
+// its frame: without a window manager GTK sets no _GTK_FRAME_EXTENTS, so a
+// frame of the same width all round (at most 8 px, the resize border) is
+// allowed.
+std::optional<XTopLevel> find_app_window(int width, int height);
 
 // Sends WM_DELETE_WINDOW to the window.
 void request_close(unsigned long window);

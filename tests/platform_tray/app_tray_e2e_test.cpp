@@ -36,12 +36,7 @@ class AppTrayTest : public testing::Test {
     return -1;
   }
 
-  static std::optional<test::XTopLevel> popup_window() {
-    for (const test::XTopLevel& w : test::list_top_levels()) {
-      if (w.title == "Ferrowatch" && w.content_width() == 360 && w.content_height() == 520) return w;
-    }
-    return std::nullopt;
-  }
+  static std::optional<test::XTopLevel> popup_window() { return test::find_app_window(360, 520); }
 
   test::AppSandbox sandbox_;
   test::FakeWatcher watcher_;
