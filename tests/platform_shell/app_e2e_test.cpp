@@ -94,14 +94,16 @@ while IFS= read -r line; do
 done
 )";
 
-// From the popup's page: waits until the live figures are drawn, then
-// answers the page's text.
-constexpr const char* live_figures_script = R"(
-for (let i = 0; i < 300 && !document.body.innerText.includes('2h 26m'); ++i) {
+// From a window's page: waits until `wanted` is drawn, then answers the
+// page's text.
+std::string live_figures_script(const std::string& wanted) {
+  return "const wanted = " + json(wanted).dump() + ";\n" + R"(
+for (let i = 0; i < 300 && !document.body.innerText.includes(wanted); ++i) {
   await new Promise((done) => setTimeout(done, 100));
 }
 return document.body.innerText;
 )";
+}
 
 // A daemon that reports today's figures once at start-up, then records its
 // input. Times are relative to `now`.
@@ -160,6 +162,9 @@ class AppEndToEndTest : public testing::Test {
   std::unique_ptr<test::AppProcess> launch() { return launch_with({}); }
 
   std::string daemon_input() const { return sandbox_.daemon_input(); }
+
+  void expect_live_figures(const std::string& label, int width, int height, const std::vector<std::string>& expected,
+                           const std::string& shot_name);
 
   static std::optional<test::XTopLevel> top_level(int width, int height) {
     return test::find_app_window(width, height);
@@ -287,33 +292,53 @@ TEST_F(AppEndToEndTest, ThePopupPageReachesLaunchAtLoginAndTheDaemonLauncherOnly
                                           {"event":"Terminated","payload":{"code":3,"signal":null}}])"));
 }
 
-TEST_F(AppEndToEndTest, ThePopupDrawsTheDaemonsFiguresInTheRealWindow) {
+// Signed in, with the live daemon: the window's page shows `expected` once
+// `expected[0]` is drawn; the window is saved as build/<preset>/screenshots/<shot>.
+void AppEndToEndTest::expect_live_figures(const std::string& label, int width, int height,
+                                          const std::vector<std::string>& expected, const std::string& shot_name) {
   sandbox_.set_daemon(live_daemon(std::chrono::system_clock::now()));
   const std::string auth = R"({"apiKey":"fwt_test","userId":"u1","email":"dev@example.com","authenticatedAt":"2026-12-15T08:00:00+00:00"})";
   sandbox_.dir().write("home/.config/ferrowatch/cli.json", json({{"auth_state", auth}}).dump());
-  sandbox_.dir().write("live.js", live_figures_script);
+  sandbox_.dir().write("live.js", live_figures_script(expected.front()));
+  // The popup is shown only when it is the window looked at (it would cover
+  // the detail window's screenshot).
   auto app = launch_with({{"FERROWATCH_TEST_SCRIPT", (sandbox_.root() / "live.js").string()},
-                          {"FERROWATCH_TEST_SCRIPT_WINDOW", "popup"}});
+                          {"FERROWATCH_TEST_SCRIPT_WINDOW", label},
+                          {"FERROWATCH_TEST_TOGGLE_POPUP", label == "popup" ? "700,30" : ""}});
   ASSERT_TRUE(app->started());
-  std::optional<std::string> result = app->wait_for_stdout("[test-script] popup ", std::chrono::seconds(45));
+  const std::string prefix = "[test-script] " + label + " ";
+  std::optional<std::string> result = app->wait_for_stdout(prefix, std::chrono::seconds(45));
   ASSERT_TRUE(result) << testing::PrintToString(app->stderr_lines());
-  const std::string text = json::parse(result->substr(std::string("[test-script] popup ").size()));
+  const std::string text = json::parse(result->substr(prefix.size()));
   // Only the built pages draw figures; the placeholder page has none.
   if (text.find("The pages are not built") != std::string::npos) GTEST_SKIP() << "built without the pages";
-  for (const char* expected : {"Tracking", "2h 26m", "Mapped to Acme Platform", "+160 / -8"}) {
-    EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+  for (const std::string& wanted : expected) {
+    EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in\n" << text;
   }
 
-  // The popup as the user sees it, for the record.
-  std::optional<test::XTopLevel> popup = top_level(360, 520);
-  ASSERT_TRUE(popup && popup->mapped) << describe(test::list_top_levels());
+  // The window as the user sees it, for the record.
+  std::optional<test::XTopLevel> window = top_level(width, height);
+  ASSERT_TRUE(window && window->mapped) << describe(test::list_top_levels());
   const fs::path shots = fs::path(FERROWATCH_BIN_DIR).parent_path() / "screenshots";
   fs::create_directories(shots);
-  const fs::path shot = shots / "popup-live-window.png";
-  EXPECT_EQ(test::run_program({"import", "-display", xvfb_.display(), "-window", std::to_string(popup->id),
+  const fs::path shot = shots / shot_name;
+  EXPECT_EQ(test::run_program({"import", "-display", xvfb_.display(), "-window", std::to_string(window->id),
                                shot.string()}),
             0);
-  std::printf("popup screenshot: %s\n", shot.c_str());
+  std::printf("%s screenshot: %s\n", label.c_str(), shot.c_str());
+}
+
+TEST_F(AppEndToEndTest, ThePopupDrawsTheDaemonsFiguresInTheRealWindow) {
+  expect_live_figures("popup", 360, 520, {"2h 26m", "Tracking", "Mapped to Acme Platform", "+160 / -8"},
+                      "popup-live-window.png");
+}
+
+TEST_F(AppEndToEndTest, TheDetailWindowDrawsTheDaemonsFiguresOnItsHomePage) {
+  // Home's dev time is the sessions' own automatic minutes; the featured
+  // block is the active session's first.
+  expect_live_figures("detail", 960, 680,
+                      {"1h 10m", "Tracking", "dev@example.com", "Mapped to Acme Platform", "+120 / -4", "3.2x"},
+                      "detail-live-window.png");
 }
 
 }  // namespace
