@@ -1,0 +1,31 @@
+import { useLivePoller } from '../data/livePoller';
+import { SessionCard } from './SessionCard';
+import { orderSessions } from './model';
+
+function Notice({ text }: { text: string }) {
+  return (
+    <div className="rounded-xl border border-(--border) bg-(--bg-tertiary) p-10 text-center">
+      <p className="text-sm text-(--text-secondary)">{text}</p>
+    </div>
+  );
+}
+
+/** The detail window's Sessions page: today's sessions as expandable cards. */
+export function SessionsPage() {
+  const { todayActivity, loading } = useLivePoller();
+  let content;
+  if (loading || !todayActivity) {
+    content = <Notice text="Loading today's sessions..." />;
+  } else {
+    const sessions = orderSessions(todayActivity.sessions ?? []);
+    content =
+      sessions.length === 0 ? (
+        <Notice text="No sessions yet today" />
+      ) : (
+        sessions.map((session, index) => (
+          <SessionCard key={session.id ?? `#${index}`} session={session} defaultExpanded={index === 0} />
+        ))
+      );
+  }
+  return <div className="flex flex-col gap-4 px-8 pb-8">{content}</div>;
+}

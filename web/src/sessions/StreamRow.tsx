@@ -1,0 +1,44 @@
+import type { StreamSummary } from '../data/types';
+import { formatClockRange } from '../format/clock';
+import { formatCount, formatDuration } from '../format/numbers';
+import { streamLabel } from '../format/streams';
+import { isChildStream, planCount, streamMinutes, streamStatusText, tokenSum } from './model';
+
+const CONNECTOR = 'absolute left-0 bg-[rgba(255,255,255,0.09)]';
+
+/** One agent stream of a work block, hung from the block's tree line. */
+export function StreamRow({ stream, isActive, isLast }: { stream: StreamSummary; isActive: boolean; isLast: boolean }) {
+  const tokens = tokenSum(stream.tokens_input, stream.tokens_output);
+  const plans = planCount(stream);
+  const status = streamStatusText(stream.status);
+  const child = isChildStream(stream);
+  return (
+    <div className={`relative py-1 pl-7 ${child ? 'ml-3 opacity-90' : ''}`} data-testid="stream-row">
+      <span className={`${CONNECTOR} top-0 w-px ${isLast ? 'h-1/2' : 'h-full'}`} data-testid="tree-line" />
+      <span className={`${CONNECTOR} top-1/2 h-px w-[22px]`} />
+      <div className="flex items-center gap-3">
+        <div className="min-w-0 flex-1">
+          <div className="flex min-w-0 items-center gap-2">
+            <span
+              className="size-1.5 shrink-0 rounded-full"
+              style={{ backgroundColor: isActive ? 'var(--success)' : 'var(--text-secondary)' }}
+            />
+            <span className="truncate text-xs text-(--text-primary)">{streamLabel(stream)}</span>
+            {stream.agent_id && (
+              <span className="shrink-0 text-[10px] text-(--text-secondary)">agent {stream.agent_id.slice(0, 6)}</span>
+            )}
+          </div>
+          <div className="flex min-w-0 gap-2 text-[10px] whitespace-nowrap text-(--text-secondary)">
+            <span className="truncate">{formatClockRange(stream.started_at ?? '', stream.ended_at ?? '')}</span>
+            <span className="truncate">{formatDuration(streamMinutes(stream))}</span>
+            {plans > 0 && <span className="truncate">{`${plans} plan${plans === 1 ? '' : 's'}`}</span>}
+          </div>
+        </div>
+        <div className="flex shrink-0 gap-3 text-[10px] text-(--text-secondary)">
+          {tokens > 0 && <span>{formatCount(tokens)} tokens</span>}
+          {status && <span className={isActive ? 'text-(--success)' : ''}>{status}</span>}
+        </div>
+      </div>
+    </div>
+  );
+}
