@@ -69,4 +69,17 @@ describe('the detail window', () => {
     expect(opened.foreignRequests).toEqual([]);
     await page.close();
   });
+
+  it('shows the Sessions page with the current session open', async () => {
+    const opened = await openPage(browser, server, '#/detail/sessions', trackingDay());
+    const { page } = opened;
+    await page.setViewportSize({ width: 960, height: 680 });
+    await page.getByText('Current Session').waitFor();
+    await page.getByText('Refactor billing').waitFor();
+    await page.screenshot({ path: join(OUTPUT, 'detail-sessions.png') });
+    expect(await page.getByRole('heading', { level: 1 }).textContent()).toBe('Sessions');
+    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBe(960);
+    expect(opened.errors).toEqual([]);
+    await page.close();
+  });
 });

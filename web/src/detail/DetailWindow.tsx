@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useLivePoller } from '../data/livePoller';
+import { SessionsPage } from '../sessions/SessionsPage';
 import { AccountBadge } from './AccountBadge';
 import { DetailSidebar } from './DetailSidebar';
 import { HomePage } from './HomePage';
@@ -7,6 +8,8 @@ import { type PageId, pageTitles, startPageFromHash } from './pages';
 
 function CurrentPage({ page }: { page: PageId }) {
   switch (page) {
+    case 'sessions':
+      return <SessionsPage />;
     default:
       return <HomePage />;
   }
