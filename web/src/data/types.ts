@@ -134,3 +134,20 @@ export interface LoginResponse {
   ok?: Opt<boolean>;
   email?: Opt<string>;
 }
+
+/** One tool's entry in the daemon's watch list. */
+export interface WatchTargetConfig {
+  enabled: boolean;
+}
+
+/**
+ * The tracking daemon's settings as `get_config` answers them and `set_config`
+ * takes them. The page holds and sends the whole record, so every field is
+ * required here; `watch_targets` keeps the key order of the answer.
+ */
+export interface DaemonConfig {
+  watch_targets: Record<string, WatchTargetConfig>;
+  excluded_folders: string[];
+  idle_timeout_minutes: number;
+  debug: boolean;
+}
