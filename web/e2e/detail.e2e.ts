@@ -82,4 +82,23 @@ describe('the detail window', () => {
     expect(opened.errors).toEqual([]);
     await page.close();
   });
+
+  it('shows the Settings page embedded', async () => {
+    const scenario = trackingDay();
+    scenario.replies.get_config = ok({
+      watch_targets: { 'claude-code': { enabled: true }, 'codex-cli': { enabled: false } },
+      excluded_folders: ['node_modules', '.git'],
+      idle_timeout_minutes: 15,
+      debug: false,
+    });
+    const opened = await openPage(browser, server, '#/detail/settings', scenario);
+    const { page } = opened;
+    await page.setViewportSize({ width: 960, height: 680 });
+    await page.getByText('Watch Targets').waitFor();
+    await page.getByText('node_modules').waitFor();
+    await page.screenshot({ path: join(OUTPUT, 'detail-settings.png') });
+    expect(await page.getByRole('heading', { level: 1 }).textContent()).toBe('Settings');
+    expect(opened.errors).toEqual([]);
+    await page.close();
+  });
 });

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { useLivePoller } from '../data/livePoller';
 import { SessionsPage } from '../sessions/SessionsPage';
+import { SettingsView } from '../settings/SettingsView';
 import { AccountBadge } from './AccountBadge';
 import { DetailSidebar } from './DetailSidebar';
 import { HomePage } from './HomePage';
@@ -10,6 +11,8 @@ function CurrentPage({ page }: { page: PageId }) {
   switch (page) {
     case 'sessions':
       return <SessionsPage />;
+    case 'settings':
+      return <SettingsView embedded />;
     default:
       return <HomePage />;
   }
