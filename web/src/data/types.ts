@@ -134,3 +134,10 @@ export interface LoginResponse {
   ok?: Opt<boolean>;
   email?: Opt<string>;
 }
+
+/** Which of the service's trackers are in place on this machine. */
+export interface IntegrationsResponse {
+  vscode?: Opt<boolean>;
+  chrome?: Opt<boolean>;
+  desktop?: Opt<boolean>;
+}
