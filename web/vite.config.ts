@@ -22,6 +22,25 @@ function dashboardUrl(): string {
   return value;
 }
 
+// The Connect page's two store pages, read from the environment the same way.
+const DEFAULT_EDITOR_EXTENSION_URL = 'https://marketplace.visualstudio.com/items?itemName=ferrowatch.ferrowatch';
+const DEFAULT_BROWSER_EXTENSION_URL = 'https://chromewebstore.google.com/detail/ferrowatch/placeholder';
+
+function httpsAddress(variable: string, fallback: string): string {
+  const value = process.env[variable] || fallback;
+  let url: URL;
+  try {
+    url = new URL(value);
+  } catch {
+    throw new Error(`${variable} is not an address: ${value}`);
+  }
+  if (url.protocol !== 'https:') {
+    throw new Error(`${variable} must be an https address: ${value}`);
+  }
+  // The parsed form: no stray blanks reach the URL opener.
+  return url.href;
+}
+
 export default defineConfig({
   // Relative references: the document is served at "/index.html" from the
   // application's own origin and asks for "./assets/...".
@@ -29,6 +48,12 @@ export default defineConfig({
   plugins: [react(), tailwindcss()],
   define: {
     __FERROWATCH_DASHBOARD_URL__: JSON.stringify(dashboardUrl()),
+    __FERROWATCH_EDITOR_EXTENSION_URL__: JSON.stringify(
+      httpsAddress('FERROWATCH_EDITOR_EXTENSION_URL', DEFAULT_EDITOR_EXTENSION_URL),
+    ),
+    __FERROWATCH_BROWSER_EXTENSION_URL__: JSON.stringify(
+      httpsAddress('FERROWATCH_BROWSER_EXTENSION_URL', DEFAULT_BROWSER_EXTENSION_URL),
+    ),
   },
   build: {
     outDir: 'dist',

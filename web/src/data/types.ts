@@ -151,3 +151,10 @@ export interface DaemonConfig {
   idle_timeout_minutes: number;
   debug: boolean;
 }
+
+/** Which of the service's trackers are in place on this machine. */
+export interface IntegrationsResponse {
+  vscode?: Opt<boolean>;
+  chrome?: Opt<boolean>;
+  desktop?: Opt<boolean>;
+}

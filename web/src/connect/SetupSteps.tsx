@@ -1,0 +1,70 @@
+import { Fragment } from 'react';
+import type { IntegrationsResponse } from '../data/types';
+
+interface Step {
+  label: string;
+  done: boolean;
+}
+
+function stepsOf(integrations: IntegrationsResponse): Step[] {
+  return [
+    { label: 'Mac App', done: integrations.desktop === true },
+    { label: 'VS Code', done: integrations.vscode === true },
+    { label: 'Browser', done: integrations.chrome === true },
+  ];
+}
+
+const CheckMark = () => (
+  <svg
+    width={12}
+    height={12}
+    viewBox="0 0 24 24"
+    fill="none"
+    stroke="currentColor"
+    strokeWidth={2}
+    strokeLinecap="round"
+    strokeLinejoin="round"
+    aria-hidden="true"
+    focusable="false"
+    data-testid="step-check"
+  >
+    <path d="M20 6 9 17l-5-5" />
+  </svg>
+);
+
+/** The three trackers as numbered steps, with how many are in place. */
+export function SetupSteps({ integrations }: { integrations: IntegrationsResponse }) {
+  const steps = stepsOf(integrations);
+  const doneCount = steps.filter((step) => step.done).length;
+  return (
+    <div className="mb-6 flex items-center gap-3">
+      {steps.map((step, index) => (
+        <Fragment key={step.label}>
+          {index > 0 && (
+            // The line leading to a step turns green once that step is done,
+            // whatever the step before it shows.
+            <div
+              data-testid="step-connector"
+              className={`h-px w-8 ${step.done ? 'bg-[#10b981]/40' : 'bg-(--border)'}`}
+            />
+          )}
+          <div data-testid="setup-step" className="flex items-center gap-2">
+            {step.done ? (
+              <span className="flex h-5 w-5 items-center justify-center rounded-full bg-[#10b981]/20 text-[#34d399]">
+                <CheckMark />
+              </span>
+            ) : (
+              <span className="flex h-5 w-5 items-center justify-center rounded-full bg-white/5 text-[10px] text-(--text-tertiary)">
+                {index + 1}
+              </span>
+            )}
+            <span className={`text-xs ${step.done ? 'text-(--text-primary)' : 'text-(--text-tertiary)'}`}>
+              {step.label}
+            </span>
+          </div>
+        </Fragment>
+      ))}
+      <span className="ml-auto text-[11px] text-(--text-tertiary)">{doneCount} of 3 set up</span>
+    </div>
+  );
+}
