@@ -101,4 +101,23 @@ describe('the detail window', () => {
     expect(opened.errors).toEqual([]);
     await page.close();
   });
+
+  it('shows the Connect page and opens the store pages', async () => {
+    const scenario = trackingDay();
+    scenario.replies.check_integrations = ok({ vscode: true, chrome: false, desktop: true });
+    scenario.replies.open_url = ok(null);
+    const opened = await openPage(browser, server, '#/detail/connect', scenario);
+    const { page } = opened;
+    await page.setViewportSize({ width: 960, height: 680 });
+    await page.getByText('2 of 3 set up').waitFor();
+    await page.screenshot({ path: join(OUTPUT, 'detail-connect.png') });
+    await page.getByRole('button', { name: 'Open VS Code' }).click();
+    await page.waitForFunction(() =>
+      (window as unknown as { __calls: Array<{ cmd: string }> }).__calls.some((c) => c.cmd === 'open_url'),
+    );
+    const urls = (await opened.calls()).filter((c) => c.cmd === 'open_url').map((c) => c.args);
+    expect(urls).toEqual([{ url: 'vscode://' }]);
+    expect(opened.errors).toEqual([]);
+    await page.close();
+  });
 });

@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'react';
+import { ConnectPage } from '../connect/ConnectPage';
 import { useLivePoller } from '../data/livePoller';
 import { SessionsPage } from '../sessions/SessionsPage';
 import { SettingsView } from '../settings/SettingsView';
@@ -11,6 +12,8 @@ function CurrentPage({ page }: { page: PageId }) {
   switch (page) {
     case 'sessions':
       return <SessionsPage />;
+    case 'connect':
+      return <ConnectPage />;
     case 'settings':
       return <SettingsView embedded />;
     default:
