@@ -52,6 +52,10 @@ describe('the detail window', () => {
     await page.getByText('dev@example.com').waitFor();
     await page.screenshot({ path: join(OUTPUT, 'detail-home.png') });
 
+    // The sidebar's line icons are drawn thinner than elsewhere.
+    expect(
+      await page.evaluate(() => getComputedStyle(document.querySelector('nav svg')!).strokeWidth),
+    ).toBe('1.75px');
     const sidebar = page.getByTestId('detail-sidebar');
     expect((await sidebar.boundingBox())?.width).toBe(220);
     await page.getByRole('button', { name: 'Collapse' }).click();

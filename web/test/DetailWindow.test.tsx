@@ -82,7 +82,8 @@ describe('DetailSidebar', () => {
   });
 
   it('navigates, marks the current page and never marks the dashboard', async () => {
-    const bridge = installMockBridge(replies());
+    // A rejected command is not shown (and must not escape as an unhandled rejection).
+    const bridge = installMockBridge(replies({ open_dashboard: new Error('Failed to open dashboard: gone') }));
     const onNavigate = vi.fn();
     render(<DetailSidebar activePage="settings" onNavigate={onNavigate} status={tracking} />);
     for (const label of ['Home', 'Sessions', 'Connect']) await userEvent.click(screen.getByRole('button', { name: label }));
@@ -228,6 +229,29 @@ describe('HomePage', () => {
     else expect(within(featured).queryByText(/stream/)).toBeNull();
     expect(within(featured).queryAllByText(/ tokens$/)).toHaveLength(chips);
     expect(within(featured).getByText('Active')).toBeInTheDocument();
+  });
+
+  it('features the active session\'s first block and shows only its streams', async () => {
+    await renderHome({
+      get_sessions_with_blocks: today({
+        sessions: [
+          session({ id: 'earlier', is_active: false, work_blocks: [
+            block({ id: 'b0', canonical_repo_name: 'acme/web', streams: streams('active', 4) }),
+          ] }),
+          session({ id: 'now', work_blocks: [
+            block({ id: 'b1', canonical_repo_name: 'acme/api', streams: null }),
+            block({ id: 'b2', canonical_repo_name: 'acme/billing', streams: [
+              stream({ stream_id: 'x', label: 'Fix login', status: 'active', tokens_input: 1500, tokens_output: 500 }),
+            ] }),
+          ] }),
+        ],
+      }),
+    });
+    const featured = screen.getByTestId('featured-block');
+    expect(within(featured).getByText('api')).toBeInTheDocument();
+    expect(within(featured).getByText('1 active stream')).toBeInTheDocument();
+    expect(within(featured).getByText('Claude Code Fix login')).toBeInTheDocument();
+    expect(within(featured).getByText('2.0k tokens')).toBeInTheDocument();
   });
 
   it('features the first block of all sessions when none is active', async () => {

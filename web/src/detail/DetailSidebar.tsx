@@ -96,7 +96,7 @@ export function DetailSidebar({
         </button>
         {!collapsed && status?.error && <p className="text-[10px] leading-4 text-(--error)">{status.error}</p>}
       </div>
-      <nav className="flex flex-col gap-1 px-3 pt-3">
+      <nav className="flex flex-col gap-1 px-3 pt-3 [&_svg]:stroke-[1.75]">
         {navigation.map((item) => (
           <SidebarItem
             key={item.page}
@@ -108,7 +108,7 @@ export function DetailSidebar({
           />
         ))}
       </nav>
-      <div className="mt-auto flex flex-col gap-1 px-3 pb-3">
+      <div className="mt-auto flex flex-col gap-1 px-3 pb-3 [&_svg]:stroke-[1.75]">
         <SidebarItem
           icon={<ExternalLinkIcon size={20} />}
           label="Dashboard"
@@ -124,7 +124,7 @@ export function DetailSidebar({
         />
         <SidebarItem
           icon={
-            <span className={`flex transition-transform duration-200 ${collapsed ? 'rotate-180' : ''}`}>
+            <span className={`flex transition-transform duration-200 ease-[ease] ${collapsed ? 'rotate-180' : ''}`}>
               <ChevronsLeftIcon size={20} />
             </span>
           }

@@ -78,8 +78,9 @@ export function FeaturedBlockCard({
       </div>
       {streams.length > 0 && (
         <div className="mt-4 flex flex-wrap gap-2 border-t border-(--border) pt-4">
+          {/* One local summary may stand in several blocks: keys by place. */}
           {streams.slice(0, 3).map((stream, i) => (
-            <StreamChip key={stream.stream_id ?? i} stream={stream} />
+            <StreamChip key={`${i}:${stream.stream_id ?? ''}`} stream={stream} />
           ))}
         </div>
       )}
