@@ -1,22 +1,9 @@
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { popupScenarios } from './scenarios';
-import { type Browser, launchBrowser, OUTPUT, ok, openPage, type PageServer, type Scenario, servePages } from './support';
+import { ok, OUTPUT, openPage, type Scenario, usePagesUnderTest } from './support';
 
-let server: PageServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  mkdirSync(OUTPUT, { recursive: true });
-  server = await servePages();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = usePagesUnderTest();
 
 /** The popup's tracking day, with two agent streams in the current block. */
 function trackingDay(): Scenario {
@@ -45,7 +32,7 @@ function trackingDay(): Scenario {
 
 describe('the detail window', () => {
   it('shows the Home page at 960 x 680, with the sidebar expanded and collapsed', async () => {
-    const opened = await openPage(browser, server, '#/detail', trackingDay());
+    const opened = await openPage(env.browser, env.server, '#/detail', trackingDay());
     const { page } = opened;
     await page.setViewportSize({ width: 960, height: 680 });
     await page.getByText('2 active streams').waitFor();
@@ -75,7 +62,7 @@ describe('the detail window', () => {
   });
 
   it('shows the Sessions page with the current session open', async () => {
-    const opened = await openPage(browser, server, '#/detail/sessions', trackingDay());
+    const opened = await openPage(env.browser, env.server, '#/detail/sessions', trackingDay());
     const { page } = opened;
     await page.setViewportSize({ width: 960, height: 680 });
     await page.getByText('Current Session').waitFor();
@@ -95,7 +82,7 @@ describe('the detail window', () => {
       idle_timeout_minutes: 15,
       debug: false,
     });
-    const opened = await openPage(browser, server, '#/detail/settings', scenario);
+    const opened = await openPage(env.browser, env.server, '#/detail/settings', scenario);
     const { page } = opened;
     await page.setViewportSize({ width: 960, height: 680 });
     await page.getByText('Watch Targets').waitFor();
@@ -110,7 +97,7 @@ describe('the detail window', () => {
     const scenario = trackingDay();
     scenario.replies.check_integrations = ok({ vscode: true, chrome: false, desktop: true });
     scenario.replies.open_url = ok(null);
-    const opened = await openPage(browser, server, '#/detail/connect', scenario);
+    const opened = await openPage(env.browser, env.server, '#/detail/connect', scenario);
     const { page } = opened;
     await page.setViewportSize({ width: 960, height: 680 });
     await page.getByText('2 of 3 set up').waitFor();

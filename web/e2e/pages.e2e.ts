@@ -1,32 +1,10 @@
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { popupScenarios } from './scenarios';
-import {
-  type Browser,
-  DIST,
-  OUTPUT,
-  launchBrowser,
-  ok,
-  openPage,
-  type PageServer,
-  type Scenario,
-  servePages,
-} from './support';
+import { DIST, ok, OUTPUT, openPage, type Scenario, usePagesUnderTest } from './support';
 
-let server: PageServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  mkdirSync(OUTPUT, { recursive: true });
-  server = await servePages();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = usePagesUnderTest();
 
 const signedOut: Scenario = {
   replies: {
@@ -54,7 +32,7 @@ describe('the built pages', () => {
   });
 
   it('show the sign-in view at 360 x 520', async () => {
-    const opened = await openPage(browser, server, '', signedOut);
+    const opened = await openPage(env.browser, env.server, '', signedOut);
     const { page } = opened;
     const field = page.getByPlaceholder('fwt_...');
     await field.waitFor();
@@ -80,10 +58,10 @@ describe('the built pages', () => {
   });
 
   it('ask only for the three files from the application origin', async () => {
-    server.requested.length = 0;
-    const opened = await openPage(browser, server, '#/settings', signedOut);
+    env.server.requested.length = 0;
+    const opened = await openPage(env.browser, env.server, '#/settings', signedOut);
     await opened.page.getByText('Settings').waitFor();
-    expect(server.requested.map((p) => p.replace(/-[\w-]{8}\./, '-*.')).sort()).toEqual([
+    expect(env.server.requested.map((p) => p.replace(/-[\w-]{8}\./, '-*.')).sort()).toEqual([
       '/assets/index-*.css',
       '/assets/index-*.js',
       '/index.html',
@@ -93,7 +71,7 @@ describe('the built pages', () => {
   });
 
   it('hide scroll bars and text selection outside the detail window only', async () => {
-    const opened = await openPage(browser, server, '#/settings', signedOut);
+    const opened = await openPage(env.browser, env.server, '#/settings', signedOut);
     const { page } = opened;
     await page.getByText('Settings').waitFor();
     const probe = (detail: boolean) =>
@@ -123,7 +101,7 @@ describe('the popup', () => {
     ['error', 'Needs attention', 'Pause tracking'],
     ['no-data', 'Connecting...', null],
   ] as const)('shows the %s state at 360 x 520', async (name, text, pauseTitle) => {
-    const opened = await openPage(browser, server, '', scenarios[name]);
+    const opened = await openPage(env.browser, env.server, '', scenarios[name]);
     const { page } = opened;
     await page.getByText(text, { exact: true }).waitFor();
     await page.evaluate(() =>
@@ -143,7 +121,7 @@ describe('the popup', () => {
   });
 
   it('shows a block tooltip over the timeline', async () => {
-    const opened = await openPage(browser, server, '', scenarios.tracking);
+    const opened = await openPage(env.browser, env.server, '', scenarios.tracking);
     const { page } = opened;
     await page.getByText('Tracking', { exact: true }).waitFor();
     await page.getByRole('button', { name: '▸ 1 earlier session' }).click();

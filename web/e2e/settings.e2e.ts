@@ -1,21 +1,8 @@
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { type Browser, launchBrowser, ok, OUTPUT, openPage, type PageServer, type Scenario, servePages } from './support';
+import { describe, expect, it } from 'vitest';
+import { ok, OUTPUT, openPage, type Scenario, usePagesUnderTest } from './support';
 
-let server: PageServer;
-let browser: Browser;
-
-beforeAll(async () => {
-  mkdirSync(OUTPUT, { recursive: true });
-  server = await servePages();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = usePagesUnderTest();
 
 // The settings window's size.
 const WINDOW = { width: 600, height: 500 };
@@ -37,7 +24,7 @@ const scenario: Scenario = {
 
 describe('the settings window', () => {
   it('shows the settings form at 600 x 500 and saves the edited settings', async () => {
-    const opened = await openPage(browser, server, '#/settings', scenario);
+    const opened = await openPage(env.browser, env.server, '#/settings', scenario);
     const { page } = opened;
     await page.setViewportSize(WINDOW);
     await page.getByText('Aider', { exact: true }).waitFor();

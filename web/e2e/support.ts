@@ -1,13 +1,14 @@
 // Serves the built pages from localhost and opens them in Debian's Chromium
 // with a stand-in for the shell's command bridge.
 
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { type BrowserContext, chromium, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 
 export const DIST = resolve(fileURLToPath(new URL('..', import.meta.url)), 'dist');
 export const OUTPUT = resolve(fileURLToPath(new URL('..', import.meta.url)), 'test-output');
@@ -155,4 +156,27 @@ export async function openPage(
     foreignRequests,
     calls: () => page.evaluate(() => (window as unknown as { __calls: [] }).__calls),
   };
+}
+
+export interface PagesUnderTest {
+  server: PageServer;
+  browser: Browser;
+}
+
+/**
+ * Serves the built pages and starts Chromium before the file's tests, and
+ * stops both after them. The fields are set once the tests run.
+ */
+export function usePagesUnderTest(): PagesUnderTest {
+  const env = {} as PagesUnderTest;
+  beforeAll(async () => {
+    mkdirSync(OUTPUT, { recursive: true });
+    env.server = await servePages();
+    env.browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await env.browser?.close();
+    await env.server?.close();
+  });
+  return env;
 }

@@ -1,5 +1,6 @@
 import { Fragment } from 'react';
 import type { IntegrationsResponse } from '../data/types';
+import { CheckIcon } from '../ui/icons';
 
 interface Step {
   label: string;
@@ -14,23 +15,7 @@ function stepsOf(integrations: IntegrationsResponse): Step[] {
   ];
 }
 
-const CheckMark = () => (
-  <svg
-    width={12}
-    height={12}
-    viewBox="0 0 24 24"
-    fill="none"
-    stroke="currentColor"
-    strokeWidth={2}
-    strokeLinecap="round"
-    strokeLinejoin="round"
-    aria-hidden="true"
-    focusable="false"
-    data-testid="step-check"
-  >
-    <path d="M20 6 9 17l-5-5" />
-  </svg>
-);
+const CheckMark = () => <CheckIcon size={12} data-testid="step-check" />;
 
 /** The three trackers as numbered steps, with how many are in place. */
 export function SetupSteps({ integrations }: { integrations: IntegrationsResponse }) {

@@ -1,8 +1,15 @@
 // Line icons on a 24-unit view box, stroked in the current text colour.
 
-import type { ReactNode } from 'react';
+import type { ReactNode, SVGProps } from 'react';
 
-function Icon({ size, children, fill }: { size: number; children: ReactNode; fill?: boolean }) {
+type SvgProps = Omit<SVGProps<SVGSVGElement>, 'children' | 'fill'>;
+
+function Icon({
+  size,
+  children,
+  fill,
+  ...rest
+}: { size: number; children: ReactNode; fill?: boolean } & SvgProps) {
   return (
     <svg
       width={size}
@@ -15,6 +22,7 @@ function Icon({ size, children, fill }: { size: number; children: ReactNode; fil
       strokeLinejoin="round"
       aria-hidden="true"
       focusable="false"
+      {...rest}
     >
       {children}
     </svg>
@@ -91,5 +99,26 @@ export const ExternalLinkIcon = ({ size = 20 }: { size?: number }) => (
 export const ChevronsLeftIcon = ({ size = 20 }: { size?: number }) => (
   <Icon size={size}>
     <path d="m11 17-5-5 5-5M18 17l-5-5 5-5" />
+  </Icon>
+);
+
+export const ChevronRightIcon = ({ size, ...rest }: { size: number } & SvgProps) => (
+  <Icon size={size} {...rest}>
+    <path d="M9 6l6 6-6 6" />
+  </Icon>
+);
+
+export const CheckIcon = ({ size, ...rest }: { size: number } & SvgProps) => (
+  <Icon size={size} {...rest}>
+    <path d="M20 6 9 17l-5-5" />
+  </Icon>
+);
+
+/** Three stacked layers, as for a repository. */
+export const StackIcon = ({ size, ...rest }: { size: number } & SvgProps) => (
+  <Icon size={size} {...rest}>
+    <path d="M12 2 2 7l10 5 10-5-10-5z" />
+    <path d="m2 12 10 5 10-5" />
+    <path d="m2 17 10 5 10-5" />
   </Icon>
 );
