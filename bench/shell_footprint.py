@@ -17,11 +17,16 @@ the detail window is closed with WM_DELETE_WINDOW, as a window manager does.
 The daemon next to the executable is used when there is one, else a stand-in
 that only reads its input.
 
-Usage: bench/shell_footprint.py [--app build/default/bin/ferrowatch] [--idle 120]
+With --signed-in a stored sign-in is placed in the temporary home first, so
+the windows show their live pages (popup view, the detail window's Home page)
+instead of the sign-in view.
+
+Usage: bench/shell_footprint.py [--app build/default/bin/ferrowatch] [--idle 120] [--signed-in]
 """
 
 import argparse
 import ctypes
+import json
 import os
 import shutil
 import subprocess
@@ -196,10 +201,21 @@ class App:
                 pass
 
 
-def prepare(app_path):
+# A stored sign-in as the credential file holds it; the key is a made-up one.
+SIGNED_IN_CLI_JSON = json.dumps({"auth_state": json.dumps({
+    "apiKey": "fwt_benchmark", "userId": "u1", "email": "dev@example.com",
+    "authenticatedAt": "2026-01-01T08:00:00+00:00"})})
+
+
+def prepare(app_path, signed_in=False):
     folder = tempfile.mkdtemp(prefix="ferrowatch-bench-")
     os.makedirs(os.path.join(folder, "bin"))
     os.makedirs(os.path.join(folder, "home"))
+    if signed_in:
+        config = os.path.join(folder, "home", ".config", "ferrowatch")
+        os.makedirs(config)
+        with open(os.path.join(config, "cli.json"), "w") as f:
+            f.write(SIGNED_IN_CLI_JSON)
     os.makedirs(os.path.join(folder, "runtime"), mode=0o700)
     shutil.copy2(app_path, os.path.join(folder, "bin", "ferrowatch"))
     daemon = os.path.join(os.path.dirname(app_path), "ferrowatch-sidecar")
@@ -226,12 +242,13 @@ def main():
     parser.add_argument("--app", default="build/default/bin/ferrowatch")
     parser.add_argument("--idle", type=float, default=120.0)
     parser.add_argument("--settle", type=float, default=15.0)
+    parser.add_argument("--signed-in", action="store_true")
     args = parser.parse_args()
     if not os.path.exists(args.app):
         sys.exit(f"{args.app} is not built")
 
     xvfb, display = start_xvfb()
-    folder, daemon_kind = prepare(args.app)
+    folder, daemon_kind = prepare(args.app, args.signed_in)
     print(f"Application {args.app}, with {daemon_kind}; display {display}")
     try:
         # Popup and detail window open, idle.
