@@ -9,6 +9,7 @@ import type {
   TodayStats,
   WorkBlockSummary,
 } from '../data/types';
+import { showsBanner } from '../popup/status';
 
 export type HomePill = 'attention' | 'tracking' | 'paused';
 
@@ -61,12 +62,8 @@ export function homeFigures(
   };
 }
 
-/** Whether the Home page warns: a status that is not signed in, or an error. */
-export function needsAttention(status: SidecarStatus | null): boolean {
-  return !!status && (status.authenticated !== true || !!status.error);
-}
-
 export function homePill(status: SidecarStatus | null): HomePill {
-  if (needsAttention(status)) return 'attention';
+  // The pill warns whenever the banner does.
+  if (showsBanner(status)) return 'attention';
   return status?.running === true && status.paused !== true ? 'tracking' : 'paused';
 }
