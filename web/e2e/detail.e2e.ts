@@ -5,6 +5,9 @@ import { ok, OUTPUT, openPage, type Scenario, usePagesUnderTest } from './suppor
 
 const env = usePagesUnderTest();
 
+// The detail window's size.
+const DETAIL_WINDOW = { width: 960, height: 680 };
+
 /** The popup's tracking day, with two agent streams in the current block. */
 function trackingDay(): Scenario {
   const { replies } = popupScenarios(Date.now()).tracking;
@@ -32,9 +35,8 @@ function trackingDay(): Scenario {
 
 describe('the detail window', () => {
   it('shows the Home page at 960 x 680, with the sidebar expanded and collapsed', async () => {
-    const opened = await openPage(env.browser, env.server, '#/detail', trackingDay());
+    const opened = await openPage(env.browser, env.server, '#/detail', trackingDay(), DETAIL_WINDOW);
     const { page } = opened;
-    await page.setViewportSize({ width: 960, height: 680 });
     await page.getByText('2 active streams').waitFor();
     await page.getByText('dev@example.com').waitFor();
     await page.screenshot({ path: join(OUTPUT, 'detail-home.png') });
@@ -62,9 +64,8 @@ describe('the detail window', () => {
   });
 
   it('shows the Sessions page with the current session open', async () => {
-    const opened = await openPage(env.browser, env.server, '#/detail/sessions', trackingDay());
+    const opened = await openPage(env.browser, env.server, '#/detail/sessions', trackingDay(), DETAIL_WINDOW);
     const { page } = opened;
-    await page.setViewportSize({ width: 960, height: 680 });
     await page.getByText('Current Session').waitFor();
     await page.getByText('Refactor billing').waitFor();
     await page.screenshot({ path: join(OUTPUT, 'detail-sessions.png') });
@@ -82,9 +83,8 @@ describe('the detail window', () => {
       idle_timeout_minutes: 15,
       debug: false,
     });
-    const opened = await openPage(env.browser, env.server, '#/detail/settings', scenario);
+    const opened = await openPage(env.browser, env.server, '#/detail/settings', scenario, DETAIL_WINDOW);
     const { page } = opened;
-    await page.setViewportSize({ width: 960, height: 680 });
     await page.getByText('Watch Targets').waitFor();
     await page.getByText('node_modules').waitFor();
     await page.screenshot({ path: join(OUTPUT, 'detail-settings.png') });
@@ -97,9 +97,8 @@ describe('the detail window', () => {
     const scenario = trackingDay();
     scenario.replies.check_integrations = ok({ vscode: true, chrome: false, desktop: true });
     scenario.replies.open_url = ok(null);
-    const opened = await openPage(env.browser, env.server, '#/detail/connect', scenario);
+    const opened = await openPage(env.browser, env.server, '#/detail/connect', scenario, DETAIL_WINDOW);
     const { page } = opened;
-    await page.setViewportSize({ width: 960, height: 680 });
     await page.getByText('2 of 3 set up').waitFor();
     await page.screenshot({ path: join(OUTPUT, 'detail-connect.png') });
     await page.getByRole('button', { name: 'Open VS Code' }).click();

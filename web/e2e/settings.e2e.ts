@@ -24,9 +24,8 @@ const scenario: Scenario = {
 
 describe('the settings window', () => {
   it('shows the settings form at 600 x 500 and saves the edited settings', async () => {
-    const opened = await openPage(env.browser, env.server, '#/settings', scenario);
+    const opened = await openPage(env.browser, env.server, '#/settings', scenario, WINDOW);
     const { page } = opened;
-    await page.setViewportSize(WINDOW);
     await page.getByText('Aider', { exact: true }).waitFor();
     await page.screenshot({ path: join(OUTPUT, 'settings.png') });
 

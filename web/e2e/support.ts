@@ -128,14 +128,19 @@ export interface OpenedPage {
   calls: () => Promise<Array<{ cmd: string; args: unknown }>>;
 }
 
-/** Opens index.html with the given hash part and bridge scenario. */
+/**
+ * Opens index.html with the given hash part and bridge scenario, in a
+ * viewport of the window's size (the popup's 360 x 520 unless given).
+ */
 export async function openPage(
   browser: Browser,
   server: PageServer,
   hash: string,
   scenario: Scenario,
+  size?: { width: number; height: number },
 ): Promise<OpenedPage> {
   const page = await browser.context.newPage();
+  if (size) await page.setViewportSize(size);
   const errors: string[] = [];
   const foreignRequests: string[] = [];
   page.on('pageerror', (err) => errors.push(err.message));
