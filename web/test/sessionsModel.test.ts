@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { tokenSum } from '../src/data/today';
 import type { WorkBlockSummary } from '../src/data/types';
 import {
   groupBlocksByProject,
@@ -7,7 +8,6 @@ import {
   planCount,
   streamMinutes,
   streamStatusRank,
-  tokenSum,
 } from '../src/sessions/model';
 import { block, session, stream } from './fixtures';
 

@@ -14,6 +14,11 @@ export const SYNC_FRESH_MS = 300000;
 
 const num = (value: number | null | undefined): number => value ?? 0;
 
+/** Two token counts added, an absent one counting 0. */
+export function tokenSum(a: number | null | undefined, b: number | null | undefined): number {
+  return num(a) + num(b);
+}
+
 /**
  * Gives the stream-less blocks of active sessions the local stream summaries
  * of the same workspace. The inputs are left as they are.
@@ -48,7 +53,7 @@ export function isNoiseBlock(block: WorkBlockSummary): boolean {
   const repo = (block.canonical_repo_name ?? '').toLowerCase();
   if (repo !== 'local/cursor' && repo !== 'local/terminal') return false;
   if (num(block.lines_added) > 0 || num(block.lines_deleted) > 0) return false;
-  if (num(block.tokens_input) + num(block.tokens_output) > 0) return false;
+  if (tokenSum(block.tokens_input, block.tokens_output) > 0) return false;
   return (block.streams ?? []).every((s) => (s.tool ?? '').toLowerCase() === 'desktop');
 }
 

@@ -1,3 +1,4 @@
+import { tokenSum } from '../data/today';
 import type { StreamSummary, WorkBlockSummary } from '../data/types';
 import { formatClock } from '../format/clock';
 import { projectColor } from '../format/colors';
@@ -5,9 +6,6 @@ import { blockRepoLabel, toolDisplayName } from '../format/names';
 import { formatCost, formatCount, formatDuration } from '../format/numbers';
 import { streamLabel } from '../format/streams';
 import { LineCounts } from '../ui/Card';
-
-const tokenCount = (item: { tokens_input?: number | null; tokens_output?: number | null }) =>
-  (item.tokens_input ?? 0) + (item.tokens_output ?? 0);
 
 function StreamChip({ stream }: { stream: StreamSummary }) {
   return (
@@ -17,7 +15,7 @@ function StreamChip({ stream }: { stream: StreamSummary }) {
         style={{ backgroundColor: stream.status === 'active' ? 'var(--success)' : 'var(--text-secondary)' }}
       />
       <span className="text-(--text-primary)">{streamLabel(stream)}</span>
-      <span>{`${formatCount(tokenCount(stream))} tokens`}</span>
+      <span>{`${formatCount(tokenSum(stream.tokens_input, stream.tokens_output))} tokens`}</span>
     </span>
   );
 }
@@ -38,7 +36,7 @@ export function FeaturedBlockCard({
   const project = block.project_display_name;
   const added = block.lines_added ?? 0;
   const deleted = block.lines_deleted ?? 0;
-  const tokens = tokenCount(block);
+  const tokens = tokenSum(block.tokens_input, block.tokens_output);
   const cost = block.estimated_cost_usd ?? 0;
   return (
     <div data-testid="featured-block" className="rounded-xl border border-(--accent)/20 bg-(--bg-tertiary) p-5">

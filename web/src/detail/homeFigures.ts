@@ -1,6 +1,6 @@
 // The Home page's figures, from one poll's status, stats and today's data.
 
-import { sessionMinutesToday } from '../data/today';
+import { sessionMinutesToday, tokenSum } from '../data/today';
 import type {
   SessionsWithBlocksResponse,
   SessionWithBlocks,
@@ -51,7 +51,7 @@ export function homeFigures(
     sessionMinutes: sum(sessions, (s) => sessionMinutesToday(s.started_at, s.ended_at, now)),
     devMinutes: sessions.length > 0 ? sum(sessions, (s) => s.auto_minutes) : (stats?.total_hours ?? 0) * 60,
     sessionCount: sessions.length > 0 ? sessions.length : stats?.session_count || 0,
-    tokens: sum(blocks, (b) => (b.tokens_input ?? 0) + (b.tokens_output ?? 0)),
+    tokens: sum(blocks, (b) => tokenSum(b.tokens_input, b.tokens_output)),
     lines: sum(blocks, (b) => (b.lines_added ?? 0) + (b.lines_deleted ?? 0)),
     cost: today?.total_cost_usd ?? 0,
     unpriced: today?.has_unpriced_usage ?? false,

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { tokenSum } from '../data/today';
 import type { WorkBlockSummary } from '../data/types';
 import { formatClockRange } from '../format/clock';
 import { repoColor } from '../format/colors';
@@ -8,7 +9,7 @@ import { LineCounts, plural } from '../ui/Card';
 import { Chevron } from './Chevron';
 import { RepoIcon } from './RepoIcon';
 import { StreamRow } from './StreamRow';
-import { activeStreamCount, isActiveStream, orderStreams, tokenSum } from './model';
+import { activeStreamCount, isActiveStream, orderStreams } from './model';
 
 /** One work block; it opens onto its agent streams when it has any. */
 export function BlockRow({ block, defaultExpanded }: { block: WorkBlockSummary; defaultExpanded: boolean }) {

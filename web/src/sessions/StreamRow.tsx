@@ -1,8 +1,9 @@
+import { tokenSum } from '../data/today';
 import type { StreamSummary } from '../data/types';
 import { formatClockRange } from '../format/clock';
 import { formatCount, formatDuration } from '../format/numbers';
 import { streamLabel } from '../format/streams';
-import { isChildStream, planCount, streamMinutes, streamStatusText, tokenSum } from './model';
+import { isChildStream, planCount, streamMinutes, streamStatusText } from './model';
 
 const CONNECTOR = 'absolute left-0 bg-[rgba(255,255,255,0.09)]';
 

@@ -2,7 +2,7 @@
 // session's blocks gathered by project, and the order of a block's streams.
 
 import { parseTime } from '../data/time';
-import { blockDevMinutes } from '../data/today';
+import { blockDevMinutes, tokenSum } from '../data/today';
 import type { SessionWithBlocks, StreamSummary, WorkBlockSummary } from '../data/types';
 import { blockRepoLabel } from '../format/names';
 
@@ -21,12 +21,6 @@ export interface ProjectGroup {
   blocks: WorkBlockSummary[];
 }
 
-type Count = number | null | undefined;
-
-/** Two token counts added, an absent one counting 0. */
-export function tokenSum(a: Count, b: Count): number {
-  return (a ?? 0) + (b ?? 0);
-}
 
 export function blockStreams(block: WorkBlockSummary): StreamSummary[] {
   return block.streams ?? [];
