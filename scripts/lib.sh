@@ -28,11 +28,35 @@ ensure_packages() {
   fi
 }
 
-# Installs the page application's npm packages exactly as locked.
+# npm checks the registry for a newer npm on every call and prints a notice
+# when it finds one; nothing here acts on it.
+export npm_config_update_notifier=false
+
+# What web/node_modules was installed from: the manifest and the lock file,
+# the tree npm recorded (node_modules/.package-lock.json, which every npm
+# command that changes the tree rewrites) and the Node version that ran the
+# packages' install scripts.
+web_packages_state() {
+  local file
+  for file in web/package.json web/package-lock.json web/node_modules/.package-lock.json; do
+    if [[ -f "$file" ]]; then sha256sum "$file"; else echo "none $file"; fi
+  done
+  node --version
+}
+
+# Installs the page application's npm packages exactly as locked, unless
+# web/node_modules already holds that install. The stamp is written only
+# after `npm ci` succeeds, and `npm ci` removes node_modules (the stamp with
+# it) before it installs, so an install that failed is retried next time.
 ensure_web_packages() {
-  if [[ -f web/package.json ]]; then
-    (cd web && npm ci --no-audit --no-fund)
+  [[ -f web/package.json ]] || return 0
+  local stamp=web/node_modules/.ferrowatch-installed
+  if [[ -f "$stamp" && "$(web_packages_state)" == "$(cat "$stamp")" ]]; then
+    return 0
   fi
+  echo "Installing the page packages (npm ci)"
+  (cd web && npm ci --no-audit --no-fund --loglevel=warn)
+  web_packages_state >"$stamp"
 }
 
 # Test counts of every suite run so far, for the closing summary line.

@@ -4,6 +4,8 @@
 #include <array>
 #include <initializer_list>
 
+#include "util/ascii_case.hpp"
+
 namespace fw::daemon {
 namespace {
 
@@ -23,10 +25,11 @@ const std::array<KnownTool, 35> known_tools{{
     // Visual Studio Code and its forks.
     {"vscode", "Visual Studio Code", coding,
      {"code", "code-url-handler", "code-oss", "com.visualstudio.code", "com.visualstudio.code-oss",
-      "visual studio code", "vscode", "com.microsoft.vscode"}},
+      "code_code", "visual studio code", "vscode", "com.microsoft.vscode"}},
     {"vscode-insiders", "Visual Studio Code - Insiders", coding,
      {"code-insiders", "code - insiders", "com.visualstudio.code.insiders",
-      "visual studio code - insiders", "com.microsoft.vscodeinsiders"}},
+      "code-insiders_code-insiders", "visual studio code - insiders",
+      "com.microsoft.vscodeinsiders"}},
     {"vscodium", "VSCodium", coding, {"codium", "vscodium", "com.vscodium.codium"}},
     {"cursor", "Cursor", coding, {"cursor", "co.anysphere.cursor", "cursor-url-handler"}},
     {"windsurf", "Windsurf", coding, {"windsurf", "com.exafunction.windsurf"}},
@@ -73,14 +76,6 @@ constexpr std::array<std::string_view, 2> jetbrains_id_prefixes{"jetbrains-", "c
 constexpr std::array<std::string_view, 12> jetbrains_names{
     "intellij idea", "pycharm",  "webstorm", "goland",    "clion", "rustrover",
     "rider",         "phpstorm", "rubymine", "datagrip", "dataspell", "writerside"};
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return out;
-}
 
 AppIdentity to_identity(const KnownTool& tool) {
   return {std::string(tool.key), std::string(tool.display_name), std::string(tool.activity_type)};
@@ -131,8 +126,8 @@ std::string slug(std::string_view text) {
 
 std::optional<AppIdentity> known_dev_tool(const std::optional<std::string>& bundle_id,
                                           std::string_view app_name) {
-  const std::string id = bundle_id ? lower(*bundle_id) : std::string();
-  const std::string name = lower(app_name);
+  const std::string id = bundle_id ? ascii_lower(*bundle_id) : std::string();
+  const std::string name = ascii_lower(app_name);
   if (!id.empty()) {
     if (auto tool = find_by_name(id)) return tool;
   }

@@ -1,9 +1,9 @@
 #pragma once
-// Which frontmost applications count as development time. The application
-// sends its own verdict (`is_dev_tool`, made from macOS-style bundle
-// identifiers); on a Linux desktop the identifiers are desktop-file ids,
-// GTK application ids and WM_CLASS names, so the daemon also knows the
-// common Linux editors, IDEs and terminals itself.
+// Which frontmost applications count as development time, and under which
+// name. The application sends its own verdict (`is_dev_tool`, from its fixed
+// set of tools); the daemon knows a wider set of Linux editors, IDEs and
+// terminals by their desktop-file ids, GTK application ids, WM_CLASS names
+// and application names, and gives each a stable key and activity type.
 
 #include <optional>
 #include <string>

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_call.hpp"
 #include "commands/command_context.hpp"
+#include "shell/command_call.hpp"
 
 namespace fw {
 

@@ -2,22 +2,14 @@
 
 #include <iconv.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cctype>
 #include <vector>
 
+#include "util/ascii_case.hpp"
 #include "util/utf8.hpp"
 
 namespace fw {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -33,12 +25,12 @@ std::string charset_of(std::string_view content_type) {
     const std::size_t end = rest.find(';');
     std::string_view parameter = trim_blanks(rest.substr(0, end));
     const std::size_t eq = parameter.find('=');
-    if (eq != std::string_view::npos && lower(trim_blanks(parameter.substr(0, eq))) == "charset") {
+    if (eq != std::string_view::npos && ascii_iequals(trim_blanks(parameter.substr(0, eq)), "charset")) {
       std::string_view value = trim_blanks(parameter.substr(eq + 1));
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         value = value.substr(1, value.size() - 2);
       }
-      return lower(value);
+      return ascii_lower(value);
     }
     at = end == std::string_view::npos ? end : at + 1 + end;
   }

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/command_call.hpp"
+#include "shell/command_call.hpp"
 #include "util/result.hpp"
 
 namespace fw {

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_call.hpp"
 #include "app/invoke_handler.hpp"
 #include "commands/command_context.hpp"
+#include "shell/command_call.hpp"
 #include "shell/shell.hpp"
 #include "sidecar/sidecar_state.hpp"
 #include "sidecar/supervisor.hpp"

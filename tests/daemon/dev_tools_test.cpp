@@ -18,6 +18,8 @@ TEST(DevTools, LinuxIdentitiesAreKnownByBundleIdOrName) {
       {"code", "Visual Studio Code", "vscode"},
       {"Code", "Code", "vscode"},  // WM_CLASS, any case
       {"com.visualstudio.code", "Code", "vscode"},
+      {"code_code", "Visual Studio Code", "vscode"},  // Snap: <snap>_<app>
+      {"code-insiders_code-insiders", "Visual Studio Code - Insiders", "vscode-insiders"},
       {"codium", "VSCodium", "vscodium"},
       {"cursor", "Cursor", "cursor"},
       {"dev.zed.Zed", "Zed", "zed"},

@@ -69,6 +69,34 @@ TEST(DesktopEntryIndexTest, EarlierFoldersWinAndFilesAreFoundByIdAndWMClass) {
   EXPECT_FALSE(index.find_by_startup_wm_class("Jetbrains-idea"));  // exact match
 }
 
+TEST(DesktopEntryIndexTest, ADisplayedEntryWinsAStartupWMClassTie) {
+  TempDir home, system;
+  // Hidden helper first in file-name order, displayed entry after it.
+  system.write("applications/a-handler.desktop", "[Desktop Entry]\nNoDisplay=true\nStartupWMClass=One\n");
+  system.write("applications/b-main.desktop", "[Desktop Entry]\nStartupWMClass=One\n");
+  // Hidden in the earlier folder, displayed in the later one.
+  home.write("applications/helper.desktop", "[Desktop Entry]\nNoDisplay=true\nStartupWMClass=Two\n");
+  system.write("applications/main.desktop", "[Desktop Entry]\nNoDisplay=false\nStartupWMClass=Two\n");
+  // Two displayed entries, and two hidden ones: the first keeps the class.
+  system.write("applications/c-first.desktop", "[Desktop Entry]\nStartupWMClass=Three\n");
+  system.write("applications/d-second.desktop", "[Desktop Entry]\nStartupWMClass=Three\n");
+  system.write("applications/e-first.desktop", "[Desktop Entry]\nNoDisplay=true\nStartupWMClass=Four\n");
+  system.write("applications/f-second.desktop",
+               "[Desktop Entry]\nNoDisplay=true\nNoDisplay=false\nStartupWMClass=Four\n");  // first key wins
+  DesktopEntryIndex index({home.path() / "applications", system.path() / "applications"});
+  struct Row {
+    const char* wm_class;
+    const char* id;
+  };
+  const std::vector<Row> rows = {{"One", "b-main"}, {"Two", "main"}, {"Three", "c-first"}, {"Four", "e-first"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.wm_class);
+    std::optional<DesktopEntry> entry = index.find_by_startup_wm_class(row.wm_class);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->id, row.id);
+  }
+}
+
 TEST(DesktopEntryIndexTest, RescansOnlyWhenAFolderChanged) {
   TempDir dir;
   fs::path apps = dir.path() / "applications";
@@ -166,6 +194,9 @@ TEST(ResolveFrontmostApplicationTest, ApplicationIdThenDesktopEntryThenWMClass) 
   TempDir dir;
   dir.write("applications/org.gnome.TextEditor.desktop", "[Desktop Entry]\nName=Text Editor\n");
   dir.write("applications/code.desktop", "[Desktop Entry]\nName=Visual Studio Code\nStartupWMClass=Code\n");
+  // Sorts before code.desktop and names the same class, as the editor's package installs it.
+  dir.write("applications/code-url-handler.desktop",
+            "[Desktop Entry]\nName=Visual Studio Code - URL Handler\nNoDisplay=true\nStartupWMClass=Code\n");
   dir.write("applications/chrome-abc.desktop", "[Desktop Entry]\nName=Calendar\nStartupWMClass=crx_abc\n");
   dir.write("applications/nameless.desktop", "[Desktop Entry]\nStartupWMClass=Nameless\n");
   DesktopEntryIndex index({dir.path() / "applications"});
@@ -181,6 +212,8 @@ TEST(ResolveFrontmostApplicationTest, ApplicationIdThenDesktopEntryThenWMClass) 
        "Text Editor", "org.gnome.TextEditor"},
       {"GTK id before the KDE desktop file", {"org.example.A", "org.example.B", S(), "A"}, "A", "org.example.A"},
       {"KDE desktop file without an entry", {S(), "org.kde.konsole", "konsole", "konsole"}, "konsole", "org.kde.konsole"},
+      {"KDE desktop file given with its suffix", {S(), "org.gnome.TextEditor.desktop", S(), "X"}, "Text Editor",
+       "org.gnome.TextEditor"},
       {"application id without entry or class", {"org.example.Bare", S(), S(), S()}, S(), "org.example.Bare"},
       {"StartupWMClass matches the class", {S(), S(), "code", "Code"}, "Visual Studio Code", "code"},
       {"StartupWMClass matches the instance", {S(), S(), "crx_abc", "Google-chrome"}, "Calendar", "chrome-abc"},

@@ -53,7 +53,7 @@ TEST_F(X11FrontmostTest, ActiveWindowOfAWindowManagerIsReadBack) {
       {"KDE desktop file", {S(), "com.jetbrains.CLion", "jetbrains-clion", "jetbrains-clion"},
        {"jetbrains-clion", "com.jetbrains.CLion", true, true, false}},
       {"StartupWMClass of a desktop entry", {S(), S(), "code", "Code"},
-       {"Visual Studio Code", "code", false, false, false}},
+       {"Visual Studio Code", "code", true, true, false}},
       {"WM_CLASS only", {S(), S(), "xterm", "XTerm"}, {"XTerm", "XTerm", false, false, false}},
       {"no identifying property", {}, {"Unknown", S(), false, false, false}},
       {"bytes that are not UTF-8", {"com.apple.Terminal\xFF", S(), S(), "Caf\xE9"},

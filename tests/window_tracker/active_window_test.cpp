@@ -23,11 +23,83 @@ TEST(DevToolTest, SubstringMatchOverTheFixedList) {
       {"com.apple.dt", false},            // shorter than "com.apple.dt.Xcode"
       {"com.apple.dt.Xcode", true},
       {"dev.warp.Warp-Stable", true},
-      {"dev.warp.Warp", false},
+      {"dev.warp.Warp-Preview", false},   // shares only a prefix with the entry
       {"com.sublimetext.3", false},
       {"com.jetbrains.rustrover-EAP", true},
-      {"org.gnome.Terminal", false},
+      {"com.jetbrains.intellij-idea-ultimate", true},  // by substring, not by case
       {"", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.bundle_id);
+    EXPECT_EQ(is_dev_tool_bundle(row.bundle_id), row.dev_tool);
+  }
+}
+
+// The identities as a Linux desktop reports them: GTK application ids,
+// desktop ids (file names without ".desktop") and WM_CLASS classes.
+TEST(DevToolTest, LinuxIdentitiesMatchWholeIgnoringAsciiCase) {
+  struct Row {
+    std::string bundle_id;
+    bool dev_tool;
+  };
+  const std::vector<Row> rows = {
+      // Visual Studio Code and Insiders: vendor package, WM_CLASS, Flatpak, Snap.
+      {"code", true},
+      {"Code", true},
+      {"com.visualstudio.code", true},
+      {"code_code", true},
+      {"code-insiders", true},
+      {"Code - Insiders", true},
+      {"com.visualstudio.code.insiders", true},
+      {"code-insiders_code-insiders", true},
+      // Zed, Sublime Text, Cursor, Warp.
+      {"dev.zed.Zed", true},
+      {"dev.zed.Zed-Preview", true},
+      {"sublime_text", true},
+      {"Sublime_text", true},
+      {"com.sublimetext.three", true},
+      {"Cursor", true},
+      {"dev.warp.Warp", true},
+      // JetBrains: WM_CLASS and the IDE's own desktop id, then Flatpak ids.
+      {"jetbrains-idea", true},
+      {"jetbrains-idea-ce", true},
+      {"jetbrains-webstorm", true},
+      {"jetbrains-pycharm", true},
+      {"jetbrains-pycharm-ce", true},
+      {"jetbrains-goland", true},
+      {"jetbrains-clion", true},
+      {"jetbrains-rustrover", true},
+      {"com.jetbrains.IntelliJ-IDEA-Ultimate", true},
+      {"com.jetbrains.IntelliJ-IDEA-Community", true},
+      {"com.jetbrains.PyCharm-Professional", true},
+      {"com.jetbrains.PyCharm-Community", true},
+      {"com.jetbrains.GoLand", true},
+      {"com.jetbrains.RustRover", true},
+      {"com.jetbrains.webstorm", true},  // the macOS entry is case-sensitive, this one not
+      // Terminals.
+      {"org.gnome.Terminal", true},
+      {"Gnome-terminal", true},
+      {"org.gnome.Console", true},
+      {"Kgx", true},
+      {"org.kde.konsole", true},
+      {"konsole", true},
+      {"xfce4-terminal", true},
+      {"Xfce4-terminal", true},
+      {"kitty", true},
+      {"Alacritty", true},
+      {"org.wezfurlong.wezterm", true},
+      {"ORG.GNOME.TERMINAL", true},
+      // Near misses: a part of a name, a longer name, the file name, a blank,
+      // a letter folded outside ASCII, another tool of the same vendor.
+      {"codeblocks", false},
+      {"org.codeblocks.codeblocks", false},
+      {"xcode", false},
+      {"code.desktop", false},
+      {" code", false},
+      {"K\xC4\xB0TTY", false},  // "KİTTY": U+0130 is no ASCII "I"
+      {"jetbrains-toolbox", false},
+      {"org.gnome.TerminalX", false},
+      {"com.apple.terminal", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.bundle_id);

@@ -37,6 +37,8 @@ TEST(ReadActiveWindowTest, FallbacksAndDevToolFlags) {
        {"Unknown", "com.apple.Terminal", true, true, false}},
       {"development tool", FrontmostApplication{"Code", "com.microsoft.VSCode"},
        {"Code", "com.microsoft.VSCode", true, true, false}},
+      {"Linux development tool", FrontmostApplication{"Terminal", "org.gnome.Terminal"},
+       {"Terminal", "org.gnome.Terminal", true, true, false}},
       {"other application", FrontmostApplication{"Files", "org.gnome.Nautilus"},
        {"Files", "org.gnome.Nautilus", false, false, false}},
       {"invalid UTF-8 replaced", FrontmostApplication{"Caf\xE9", "com.apple.Terminal\xFF"},

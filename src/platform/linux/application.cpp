@@ -16,7 +16,6 @@
 #include <string>
 #include <utility>
 
-#include "app/command_call.hpp"
 #include "app/context_thread.hpp"
 #include "app/invoke_handler.hpp"
 #include "app/plugin_commands.hpp"
@@ -33,6 +32,7 @@
 #include "platform/linux/tray_linux.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/app_context.hpp"
+#include "shell/command_call.hpp"
 #include "shell/embedded_images.hpp"
 #include "sidecar/sidecar_state.hpp"
 #include "sidecar/supervisor.hpp"

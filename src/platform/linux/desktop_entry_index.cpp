@@ -79,9 +79,10 @@ std::optional<std::string> read_file(const fs::path& path) {
 }  // namespace
 
 std::optional<DesktopEntry> parse_desktop_entry(std::string_view id, std::string_view text) {
-  DesktopEntry entry{std::string(id), std::nullopt, std::nullopt};
+  DesktopEntry entry{std::string(id), std::nullopt, std::nullopt, false};
   bool found_group = false;
   bool in_group = false;
+  bool no_display_seen = false;
   while (!text.empty()) {
     std::size_t nl = text.find('\n');
     std::string_view line = trim(text.substr(0, nl));
@@ -100,6 +101,10 @@ std::optional<DesktopEntry> parse_desktop_entry(std::string_view id, std::string
     // Localised variants (Name[de]) are other keys; the first of a key wins.
     if (key == "Name" && !entry.name) entry.name = std::move(value);
     if (key == "StartupWMClass" && !entry.startup_wm_class) entry.startup_wm_class = std::move(value);
+    if (key == "NoDisplay" && !no_display_seen) {
+      no_display_seen = true;
+      entry.no_display = value == "true";
+    }
   }
   if (!found_group) return std::nullopt;
   return entry;
@@ -172,7 +177,8 @@ void DesktopEntryIndex::rescan() {
       std::optional<DesktopEntry> entry = parse_desktop_entry(id, *text);
       if (!entry) continue;
       if (entry->startup_wm_class && !entry->startup_wm_class->empty()) {
-        id_by_wm_class_.emplace(*entry->startup_wm_class, id);
+        auto [it, added] = id_by_wm_class_.emplace(*entry->startup_wm_class, id);
+        if (!added && by_id_.at(it->second).no_display && !entry->no_display) it->second = id;
       }
       by_id_.emplace(id, std::move(*entry));
     }

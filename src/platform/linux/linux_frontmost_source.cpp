@@ -1,6 +1,7 @@
 #include "platform/linux/linux_frontmost_source.hpp"
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace fw {
@@ -14,6 +15,16 @@ bool env_is(const char* name, std::string_view value) {
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
+}
+
+// _KDE_NET_WM_DESKTOP_FILE names the window's desktop file, by convention
+// without ".desktop"; a value written with the suffix names the same entry.
+std::string desktop_id_of(std::string_view desktop_file) {
+  constexpr std::string_view suffix = ".desktop";
+  if (desktop_file.size() > suffix.size() && desktop_file.ends_with(suffix)) {
+    desktop_file.remove_suffix(suffix.size());
+  }
+  return std::string(desktop_file);
 }
 
 }  // namespace
@@ -30,8 +41,11 @@ FrontmostApplication resolve_frontmost_application(const X11WindowIdentity& wind
                                                    DesktopEntryIndex& entries) {
   FrontmostApplication app;
   std::optional<DesktopEntry> entry;
-  if (window.gtk_application_id || window.kde_desktop_file) {
-    app.bundle_id = window.gtk_application_id ? window.gtk_application_id : window.kde_desktop_file;
+  if (window.gtk_application_id) {
+    app.bundle_id = window.gtk_application_id;
+    entry = entries.find_by_id(*app.bundle_id);
+  } else if (window.kde_desktop_file) {
+    app.bundle_id = desktop_id_of(*window.kde_desktop_file);
     entry = entries.find_by_id(*app.bundle_id);
   } else {
     if (window.wm_class) entry = entries.find_by_startup_wm_class(*window.wm_class);

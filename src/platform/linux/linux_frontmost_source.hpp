@@ -31,7 +31,8 @@ struct LinuxSessionConfig {
 };
 
 // The bundle identifier is the window's application id: _GTK_APPLICATION_ID,
-// else _KDE_NET_WM_DESKTOP_FILE, else the id of the desktop entry whose
+// else _KDE_NET_WM_DESKTOP_FILE (without a trailing ".desktop", so that it
+// is a desktop id like the others), else the id of the desktop entry whose
 // StartupWMClass equals the WM_CLASS class (or instance), else the WM_CLASS
 // class. The name is that desktop entry's Name, else the WM_CLASS class.
 FrontmostApplication resolve_frontmost_application(const X11WindowIdentity& window,

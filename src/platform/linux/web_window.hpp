@@ -38,8 +38,8 @@ struct WebViewSettings {
 
 class WebWindow {
  public:
-  // Builds the window and its view and starts loading the spec's page; the
-  // window is shown only when the spec says it is visible.
+  // Builds the window and its view and starts loading `spec.page`; the
+  // window is shown only when `spec.visible` is set.
   WebWindow(const WindowSpec& spec, const WebViewSettings& settings, WebWindowHooks hooks);
   // Disconnects from the view's content manager; the toplevel itself is
   // destroyed by GTK (closing the window) or by destroy().
