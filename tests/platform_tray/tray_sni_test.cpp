@@ -70,8 +70,11 @@ class SniTray : public ::testing::Test {
     tray_ = std::move(tray).value();
     name_ = tray_->status_notifier_bus_name();
   }
+  // libdbusmenu exports the menu once its own bus connection arrives, which
+  // can come a main-loop turn after the item registered: wait for both.
   bool registered_times(std::size_t n) {
-    return pump_until([&] { return watcher_.registrations().size() >= n && tray_->registered_with_watcher(); });
+    return pump_until([&] { return watcher_.registrations().size() >= n && tray_->registered_with_watcher(); }) &&
+           pump_until([&] { return !host_.menu(name_).empty(); });
   }
   bool xembed_visible() { return tray_->xembed_icon() && tray_->xembed_icon()->visible(); }
   std::string received() const { return dir_.read("bin/received"); }
