@@ -95,3 +95,187 @@ export function popupScenarios(now: number) {
     'no-data': { replies: { ...base, ...allFail } } as Scenario,
   };
 }
+
+/**
+ * One day of real-sized data: long project, repository, stream and e-mail
+ * names, an error text with a long path and no blanks, and large figures.
+ * Its times are fixed to 23:58 local time (`now`), so the day's durations are
+ * as long as they get.
+ */
+export function longTextScenario(): Scenario & { now: number; appName: string } {
+  const day = new Date();
+  const local = (hour: number, minute: number) =>
+    new Date(day.getFullYear(), day.getMonth(), day.getDate(), hour, minute).getTime();
+  const now = local(23, 58);
+  const at = (hour: number, minute: number) => new Date(local(hour, minute)).toISOString();
+  const project = 'Customer Billing Platform (2025)';
+  const tooling = 'Internal Developer Tooling & Infrastructure Automation Programme (FY2025/26)';
+  const stream = (id: string, tool: string, label: string, extra = {}) => ({
+    stream_id: id,
+    parent_stream_id: null,
+    tool,
+    label,
+    started_at: at(8, 5),
+    ended_at: at(23, 57),
+    tokens_input: 245_000_000,
+    tokens_output: 3_456_789,
+    status: 'active',
+    ...extra,
+  });
+  const block = (id: string, fields: object) => ({
+    id,
+    tool: 'claude-code',
+    workspace_fingerprint: null,
+    canonical_repo_name: 'acme/payments-gateway-service',
+    project_id: 'p-billing',
+    project_display_name: project,
+    effective_started_at: at(8, 0),
+    effective_ended_at: at(23, 57),
+    effective_minutes: 957,
+    auto_minutes: 901,
+    tick_count: 900,
+    lines_added: 0,
+    lines_deleted: 0,
+    files_changed: 0,
+    tokens_input: 0,
+    tokens_output: 0,
+    estimated_cost_usd: 0,
+    has_unpriced_usage: false,
+    streams: null,
+    ...fields,
+  });
+  const sessions = {
+    generated_at: at(23, 57),
+    tracked_minutes_today: 1437,
+    leverage_ratio: 123.4,
+    total_cost_usd: 12345.67,
+    has_unpriced_usage: true,
+    sessions: [
+      {
+        id: 's-day',
+        started_at: at(1, 0),
+        ended_at: null,
+        is_active: true,
+        auto_minutes: 1380,
+        tracked_in_window: 1380,
+        tick_count: 1300,
+        work_blocks: [
+          block('b-billing', {
+            lines_added: 123_456,
+            lines_deleted: 98_765,
+            files_changed: 1234,
+            tokens_input: 987_654_321,
+            tokens_output: 12_345_678,
+            estimated_cost_usd: 12345.67,
+            has_unpriced_usage: true,
+            streams: [
+              stream('st-1', 'claude-code', 'Reconcile multi-currency settlements in the invoice pipeline', {
+                agent_id: 'a1b2c3d4e5f6a7b8',
+              }),
+              stream('st-2', 'codex-cli', 'fix/payments-gateway-service-retry-idempotency-keys-without-blanks'),
+              stream('st-3', 'gemini-cli', 'Document the customer billing platform settlement reconciliation flow'),
+              stream('st-4', 'claude-code', 'Child task', { parent_stream_id: 'st-1', status: 'idle' }),
+            ],
+          }),
+          block('b-cursor', {
+            tool: 'codex-cli',
+            canonical_repo_name: 'local/cursor',
+            workspace_fingerprint: 'f3e2d1c0b9a8f7e6',
+            effective_started_at: at(1, 0),
+            effective_ended_at: at(7, 59),
+            effective_minutes: 419,
+            auto_minutes: 400,
+            lines_added: 54_321,
+            lines_deleted: 12_345,
+          }),
+          block('b-tooling', {
+            tool: 'gemini-cli',
+            canonical_repo_name: 'github.com/acme-corporation/internal-developer-tooling-and-infrastructure-automation',
+            project_id: 'p-tooling',
+            project_display_name: tooling,
+            effective_started_at: at(2, 0),
+            effective_ended_at: at(6, 30),
+            effective_minutes: 270,
+            auto_minutes: 79,
+            tokens_input: 55_555_555,
+            tokens_output: 444_444,
+            estimated_cost_usd: 987.65,
+          }),
+        ],
+      },
+      {
+        id: 's-night',
+        started_at: at(0, 2),
+        ended_at: at(0, 58),
+        is_active: false,
+        auto_minutes: 56,
+        tracked_in_window: 56,
+        tick_count: 50,
+        work_blocks: [
+          block('b-night', {
+            canonical_repo_name: 'acme/customer-billing-platform-monorepo-with-a-very-long-name',
+            project_id: null,
+            project_display_name: null,
+            effective_started_at: at(0, 2),
+            effective_ended_at: at(0, 58),
+            effective_minutes: 56,
+            auto_minutes: 56,
+          }),
+        ],
+      },
+    ],
+  };
+  const run = (tool: string, from: [number, number], to: [number, number], activity_type: string, status: string) => ({
+    tool,
+    start_time: at(...from),
+    end_time: at(...to),
+    activity_type,
+    tick_count: 100,
+    status,
+  });
+  const runs = [
+    run('claude-code', [0, 2], [0, 58], 'refactoring', 'done'),
+    run('my-extremely-long-custom-agent-tool-identifier', [1, 0], [7, 59], 'debugging', 'done'),
+    run('codex-cli', [8, 0], [23, 57], 'coding', 'active'),
+  ];
+  const email = 'maximilian.oberhuber-schwarzenegger@customer-billing-platform-2025.example.com';
+  const error =
+    'Failed to read daemon config: /home/maximilian.oberhuber/.config/ferrowatch/profiles/customer_billing_platform_2025/daemon-config.json';
+  return {
+    now,
+    appName: 'Visual Studio Code - Insiders (Customer Billing Platform)',
+    replies: {
+      check_auth: ok({ authenticated: true, email }),
+      validate_auth: ok({ valid: true, email }),
+      'event:listen': ok(null),
+      'event:unlisten': ok(null),
+      get_status: ok({ running: true, authenticated: true, paused: false, active_runs: 3, error }),
+      get_today_stats: ok({
+        total_ticks: 2250,
+        total_hours: 23.95,
+        current_session_hours: 22.97,
+        session_count: 2,
+        activity_breakdown: { coding: 900, debugging: 400, refactoring: 50, reading: 12, reviewing: 7 },
+      }),
+      get_day_activity: ok(runs),
+      get_sessions_with_blocks: ok(sessions),
+      get_active_stream_summaries: ok([]),
+      check_integrations: ok({ vscode: true, chrome: false, desktop: true }),
+      get_config: ok({
+        watch_targets: {
+          'claude-code': { enabled: true },
+          'my_extremely_long_custom_agent_tool_identifier_without_any_blanks_or_hyphens': { enabled: true },
+        },
+        excluded_folders: [
+          'node_modules',
+          '/home/maximilian.oberhuber/projects/customer_billing_platform_2025/services/payments_gateway/generated',
+        ],
+        idle_timeout_minutes: 15,
+        debug: false,
+      }),
+      login: fail(
+        'Failed to write credentials: /home/maximilian.oberhuber/.config/ferrowatch/credentials/customer_billing_platform_2025.json',
+      ),
+    },
+  };
+}

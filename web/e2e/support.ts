@@ -96,6 +96,8 @@ export type MockReply = { result: unknown } | { error: string };
 
 export interface Scenario {
   replies: Record<string, MockReply>;
+  /** The page's clock, held at this time (ms since the epoch) when given. */
+  now?: number;
 }
 
 export const ok = (result: unknown): MockReply => ({ result });
@@ -153,6 +155,8 @@ export async function openPage(
     foreignRequests.push(url);
     return route.abort();
   });
+  // Date.now() and new Date() stand still; timers keep running.
+  if (scenario.now !== undefined) await page.clock.setFixedTime(scenario.now);
   await page.addInitScript(mockBridge, scenario);
   await page.goto(`${server.origin}/index.html${hash}`);
   return {

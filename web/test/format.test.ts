@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { formatClock, formatClockRange } from '../src/format/clock';
 import { PROJECT_PALETTE, REPO_PALETTE, colorHash, paletteIndex, projectColor, repoColor } from '../src/format/colors';
-import { roundHalfUp, toFixedExact } from '../src/format/decimal';
+import { plainDecimal, roundHalfUp, toFixedExact } from '../src/format/decimal';
 import { activityColor, activityLabel, blockRepoLabel, isLocalRepo, repoLabel, repoShortName, toolDisplayName } from '../src/format/names';
 import { formatCost, formatCount, formatDuration, formatHours, formatLeverage } from '../src/format/numbers';
 import { isGenericLabel, isUuid, sessionFileName, shortHash, streamLabel, truncateId } from '../src/format/streams';
@@ -31,6 +31,19 @@ describe('decimal rounding', () => {
   });
 
   it.each([
+    [0, '0'],
+    [-0, '0'],
+    [123.456, '123.456'],
+    [1e-7, '0.0000001'],
+    [-1.25e-8, '-0.0000000125'],
+    [1e21, '1000000000000000000000'],
+    [1.5e22, '15000000000000000000000'],
+    [-2.5e21, '-2500000000000000000000'],
+  ])('plainDecimal(%s) = %s', (x, text) => {
+    expect(plainDecimal(x)).toBe(text);
+  });
+
+  it.each([
     [59.5, 60],
     [59.49999999999999, 59],
     [0.5, 1],
@@ -46,6 +59,8 @@ describe('durations', () => {
     [0.4, '<1m'],
     [-3, '<1m'],
     [Number.NaN, '<1m'],
+    [Number.POSITIVE_INFINITY, '<1m'], // not "NaNh"
+    [Number.NEGATIVE_INFINITY, '<1m'],
     [1, '1m'],
     [1.5, '2m'],
     [59.4, '59m'],
@@ -63,6 +78,8 @@ describe('durations', () => {
 
   it.each([
     [0, '0m'],
+    [Number.NaN, '0m'],
+    [Number.POSITIVE_INFINITY, '0m'],
     [0.99 / 60, '0m'],
     [1 / 60, '1m'],
     [0.5, '30m'],
@@ -87,6 +104,12 @@ describe('counts, costs and ratios', () => {
     [1000000, '1.0M'],
     [1250000, '1.3M'],
     [2500000000, '2500.0M'],
+    [Number.NaN, '0'],
+    [Number.POSITIVE_INFINITY, '0'], // not "InfinityM"
+    [0.5, '0.5'],
+    [1e-7, '0.0000001'], // plain decimal, no exponent
+    [1.5e-10, '0.00000000015'],
+    [-0, '0'],
   ])('formatCount(%s) = %s', (n, text) => {
     expect(formatCount(n)).toBe(text);
   });
@@ -98,6 +121,8 @@ describe('counts, costs and ratios', () => {
     [1.005, false, '$1.00'],
     [12.3, false, '$12.30'],
     [1234.5, true, '~$1234.50'],
+    [Number.NaN, false, '$0.00'],
+    [Number.POSITIVE_INFINITY, true, '~$0.00'],
   ])('formatCost(%s, %s) = %s', (amount, unpriced, text) => {
     expect(formatCost(amount, unpriced)).toBe(text);
   });
@@ -110,6 +135,8 @@ describe('counts, costs and ratios', () => {
     [10, '10x'],
     [2.345, '2.3x'],
     [0, '0.0x'],
+    [Number.NaN, '—'],
+    [Number.POSITIVE_INFINITY, '—'],
   ])('formatLeverage(%s) = %s', (ratio, text) => {
     expect(formatLeverage(ratio)).toBe(text);
   });
@@ -123,6 +150,11 @@ describe('clock times (local, America/New_York in tests)', () => {
     ['2024-03-05T16:59:00Z', '11:59 AM'],
     ['2024-03-06T04:59:59.999999999+00:00', '11:59 PM'],
     ['2024-07-05T09:30:00+05:30', '12:00 AM'], // summer time, offset given
+    ['junk', '—'],
+    ['', '—'],
+    ['Tue, 05 Mar 2024 17:00:00 GMT', '—'], // only RFC 3339 is read
+    [Number.NaN, '—'],
+    [new Date(Number.NaN), '—'],
   ])('formatClock(%s) = %s', (text, clock) => {
     expect(formatClock(text)).toBe(clock);
   });

@@ -75,7 +75,7 @@ export function SyncedActivityCard({
         {legend.length > 0 && (
           <div className="mt-2 flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-(--text-secondary)">
             {legend.map((entry) => (
-              <span key={`${entry.name}\u0000${entry.fingerprint}`} className="flex items-center gap-1">
+              <span key={`${entry.name}\u0000${entry.fingerprint}`} className="flex min-w-0 items-center gap-1 wrap-anywhere">
                 <Swatch color={repoColor(entry.name)} />
                 {repoLabel(entry.name, entry.fingerprint)}
               </span>

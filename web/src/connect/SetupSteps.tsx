@@ -17,7 +17,11 @@ function stepsOf(integrations: IntegrationsResponse): Step[] {
 
 const CheckMark = () => <CheckIcon size={12} data-testid="step-check" />;
 
-/** The three trackers as numbered steps, with how many are in place. */
+/**
+ * The three trackers as numbered steps, with how many are in place. Where the
+ * row is short of room (the detail window at its smallest) the connector
+ * lines give way; the steps and the counter stay on one line each.
+ */
 export function SetupSteps({ integrations }: { integrations: IntegrationsResponse }) {
   const steps = stepsOf(integrations);
   const doneCount = steps.filter((step) => step.done).length;
@@ -30,10 +34,10 @@ export function SetupSteps({ integrations }: { integrations: IntegrationsRespons
             // whatever the step before it shows.
             <div
               data-testid="step-connector"
-              className={`h-px w-8 ${step.done ? 'bg-[#10b981]/40' : 'bg-(--border)'}`}
+              className={`h-px w-8 min-w-3 ${step.done ? 'bg-[#10b981]/40' : 'bg-(--border)'}`}
             />
           )}
-          <div data-testid="setup-step" className="flex items-center gap-2">
+          <div data-testid="setup-step" className="flex shrink-0 items-center gap-2">
             {step.done ? (
               <span className="flex h-5 w-5 items-center justify-center rounded-full bg-[#10b981]/20 text-[#34d399]">
                 <CheckMark />
@@ -43,13 +47,18 @@ export function SetupSteps({ integrations }: { integrations: IntegrationsRespons
                 {index + 1}
               </span>
             )}
-            <span className={`text-xs ${step.done ? 'text-(--text-primary)' : 'text-(--text-tertiary)'}`}>
+            <span
+              className={`text-xs whitespace-nowrap ${step.done ? 'text-(--text-primary)' : 'text-(--text-tertiary)'}`}
+              data-testid="step-label"
+            >
               {step.label}
             </span>
           </div>
         </Fragment>
       ))}
-      <span className="ml-auto text-[11px] text-(--text-tertiary)">{doneCount} of 3 set up</span>
+      <span className="ml-auto shrink-0 text-[11px] whitespace-nowrap text-(--text-tertiary)" data-testid="steps-counter">
+        {doneCount} of 3 set up
+      </span>
     </div>
   );
 }

@@ -70,7 +70,10 @@ export function dropNoiseBlocks(response: SessionsWithBlocksResponse): SessionsW
   return { ...response, sessions };
 }
 
-/** Whether today's data was generated less than five minutes ago. */
+/**
+ * Whether today's data was generated less than five minutes ago; a
+ * `generated_at` that is not an RFC 3339 date-time never counts as fresh.
+ */
 export function isSynced(
   today: SessionsWithBlocksResponse | null | undefined,
   now: number = Date.now(),

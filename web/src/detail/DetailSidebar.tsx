@@ -92,9 +92,17 @@ export function DetailSidebar({
             className="size-1.5 shrink-0 rounded-full"
             style={{ backgroundColor: shown.dot }}
           />
-          {!collapsed && <span className="text-[10px] text-(--text-secondary)">{shown.text}</span>}
+          {!collapsed && (
+            <span className="text-[10px] whitespace-nowrap text-(--text-secondary)" data-testid="sidebar-status-text">
+              {shown.text}
+            </span>
+          )}
         </button>
-        {!collapsed && status?.error && <p className="text-[10px] leading-4 text-(--error)">{status.error}</p>}
+        {!collapsed && status?.error && (
+          <p className="text-[10px] leading-4 wrap-anywhere text-(--error)" data-testid="sidebar-error">
+            {status.error}
+          </p>
+        )}
       </div>
       <nav className="flex flex-col gap-1 px-3 pt-3 [&_svg]:stroke-[1.75]">
         {navigation.map((item) => (

@@ -5,17 +5,23 @@ import { projectColor } from '../format/colors';
 import { blockRepoLabel, toolDisplayName } from '../format/names';
 import { formatCost, formatCount, formatDuration } from '../format/numbers';
 import { streamLabel } from '../format/streams';
-import { LineCounts } from '../ui/Card';
+import { GIVES_WAY_FIRST, LineCounts } from '../ui/Card';
 
 function StreamChip({ stream }: { stream: StreamSummary }) {
   return (
-    <span className="flex items-center gap-1.5 rounded-lg bg-(--bg-secondary) px-2.5 py-1 text-[11px] text-(--text-secondary)">
+    <span
+      className="flex min-w-0 items-center gap-1.5 rounded-lg bg-(--bg-secondary) px-2.5 py-1 text-[11px] text-(--text-secondary)"
+      data-testid="stream-chip"
+    >
       <span
         className="size-1.5 shrink-0 rounded-full"
         style={{ backgroundColor: stream.status === 'active' ? 'var(--success)' : 'var(--text-secondary)' }}
       />
-      <span className="text-(--text-primary)">{streamLabel(stream)}</span>
-      <span>{`${formatCount(tokenSum(stream.tokens_input, stream.tokens_output))} tokens`}</span>
+      {/* A long label wraps inside the chip; the count stays whole. */}
+      <span className="min-w-0 wrap-anywhere text-(--text-primary)">{streamLabel(stream)}</span>
+      <span className="shrink-0 whitespace-nowrap">
+        {`${formatCount(tokenSum(stream.tokens_input, stream.tokens_output))} tokens`}
+      </span>
     </span>
   );
 }
@@ -45,17 +51,22 @@ export function FeaturedBlockCard({
           className="size-3 shrink-0 rounded-sm"
           style={{ backgroundColor: projectColor(project || block.canonical_repo_name) }}
         />
-        <span className="truncate text-sm font-medium text-(--text-primary)">{label}</span>
+        <span className="min-w-0 truncate text-sm font-medium text-(--text-primary)" data-testid="block-label">
+          {label}
+        </span>
         {project && project !== label && (
-          <span className="truncate text-[11px] text-(--text-secondary)">{`Mapped to ${project}`}</span>
+          <span className={`${GIVES_WAY_FIRST} text-[11px] text-(--text-secondary)`}>{`Mapped to ${project}`}</span>
         )}
         {block.tool && (
-          <span className="rounded bg-(--bg-secondary) px-1.5 py-0.5 text-xs text-(--text-secondary)">
+          <span
+            className="shrink-0 rounded bg-(--bg-secondary) px-1.5 py-0.5 text-xs whitespace-nowrap text-(--text-secondary)"
+            data-testid="tool-chip"
+          >
             {toolDisplayName(block.tool)}
           </span>
         )}
         {active && (
-          <span className="ml-auto rounded-full bg-(--success)/15 px-2.5 py-0.5 text-xs font-medium text-(--success)">
+          <span className="ml-auto shrink-0 rounded-full bg-(--success)/15 px-2.5 py-0.5 text-xs font-medium whitespace-nowrap text-(--success)">
             Active
           </span>
         )}

@@ -17,18 +17,32 @@ const pills: Record<HomePill, { text: string; className: string }> = {
 
 function Chip({ label, value, tooltip }: { label: string; value: string; tooltip?: string }) {
   return (
-    <div className="flex items-center gap-1.5 rounded-lg bg-(--bg-tertiary) px-3 py-1.5" title={tooltip}>
+    <div
+      className="flex shrink-0 items-center gap-1.5 rounded-lg bg-(--bg-tertiary) px-3 py-1.5 whitespace-nowrap"
+      title={tooltip}
+      data-testid="home-chip"
+    >
       <span className="text-xs text-(--text-secondary)">{label}</span>
-      <span className="text-xs font-semibold text-(--text-primary)">{value}</span>
+      <span className="text-xs font-semibold text-(--text-primary)" data-testid="chip-value">
+        {value}
+      </span>
     </div>
   );
 }
 
 function FigureCard({ label, value, tooltip }: { label: string; value: ReactNode; tooltip?: string }) {
   return (
-    <div className="min-w-0 rounded-lg border border-(--border) bg-(--bg-tertiary) px-5 py-4" title={tooltip}>
+    // In the narrowest page area the side padding gives way, so that a value
+    // such as "23h 59m" still fits its third of the row uncut.
+    <div
+      className="min-w-0 rounded-lg border border-(--border) bg-(--bg-tertiary) px-5 py-4 @max-[31rem]:px-2"
+      title={tooltip}
+      data-testid="figure-card"
+    >
       <div className="truncate text-[11px] font-medium text-(--text-secondary) uppercase">{label}</div>
-      <div className="truncate text-2xl font-semibold tracking-tight text-(--text-primary)">{value}</div>
+      <div className="truncate text-2xl font-semibold tracking-tight text-(--text-primary)" data-testid="figure-value">
+        {value}
+      </div>
     </div>
   );
 }
@@ -46,15 +60,21 @@ export function HomePage() {
       {status && showsBanner(status) && (
         <div className="rounded-xl border border-(--warning)/30 bg-(--warning)/10 px-5 py-4" role="alert">
           <p className="text-sm font-medium text-(--text-primary)">Tracking needs attention</p>
-          <p className="text-xs text-(--text-secondary)">{status.error || BANNER_DEFAULT_TEXT}</p>
+          <p className="text-xs wrap-anywhere text-(--text-secondary)" data-testid="banner-text">
+            {status.error || BANNER_DEFAULT_TEXT}
+          </p>
         </div>
       )}
-      <div className="flex items-center justify-between gap-4">
-        <div className="flex items-center gap-2">
-          <span className={`rounded-full px-2.5 py-0.5 text-xs font-medium ${pill.className}`}>{pill.text}</span>
+      {/* When the pill and the four chips do not fit one line, the chips move
+          below it, and wrap among themselves, rather than run out of the page. */}
+      <div className="flex flex-wrap items-center justify-between gap-x-4 gap-y-3">
+        <div className="flex shrink-0 items-center gap-2 whitespace-nowrap">
+          <span className={`rounded-full px-2.5 py-0.5 text-xs font-medium ${pill.className}`} data-testid="home-pill">
+            {pill.text}
+          </span>
           <span className="text-sm font-medium text-(--text-secondary)">Today</span>
         </div>
-        <div className="flex items-center gap-2">
+        <div className="ml-auto flex min-w-0 flex-wrap items-center justify-end gap-2">
           <Chip
             label="Dev Time"
             value={formatDuration(figures.devMinutes)}
@@ -73,7 +93,7 @@ export function HomePage() {
           <Chip label="Lines" value={figures.lines > 0 ? formatCount(figures.lines) : '0'} />
         </div>
       </div>
-      <div className="grid grid-cols-3 gap-3">
+      <div className="@container grid grid-cols-3 gap-3">
         <FigureCard
           label="Leverage"
           value={formatLeverage(figures.leverage)}

@@ -9,9 +9,13 @@ function toDate(point: TimePoint): Date {
   return new Date(typeof point === 'number' ? point : parseTime(point));
 }
 
-/** "12:05 AM", "12:00 PM", "1:07 PM". */
+/** Shown for a point in time that is absent or cannot be read. */
+const NO_TIME = '—';
+
+/** "12:05 AM", "12:00 PM", "1:07 PM"; "—" for a time that cannot be read. */
 export function formatClock(point: TimePoint): string {
   const date = toDate(point);
+  if (Number.isNaN(date.getTime())) return NO_TIME;
   const hour = date.getHours();
   const minute = date.getMinutes();
   const shown = hour === 0 ? 12 : hour > 12 ? hour - 12 : hour;

@@ -41,6 +41,29 @@ export function toFixedExact(x: number, digits: number): string {
   return negative && scaled !== 0n ? `-${text}` : text;
 }
 
+/**
+ * The shortest decimal that reads back as `x` (what String(x) gives), written
+ * without an exponent: 1e-7 as "0.0000001", 1e21 as "1000000000000000000000".
+ * `x` is finite; -0 gives "0".
+ */
+export function plainDecimal(x: number): string {
+  const text = String(x + 0);
+  const e = text.indexOf('e');
+  if (e < 0) return text;
+  const negative = text.startsWith('-');
+  const mantissa = text.slice(negative ? 1 : 0, e);
+  const exponent = Number(text.slice(e + 1));
+  const point = mantissa.indexOf('.');
+  const digits = mantissa.replace('.', '');
+  // Where the decimal point falls, counted in digits from the left.
+  const place = (point < 0 ? mantissa.length : point) + exponent;
+  let plain: string;
+  if (place <= 0) plain = `0.${'0'.repeat(-place)}${digits}`;
+  else if (place >= digits.length) plain = digits + '0'.repeat(place - digits.length);
+  else plain = `${digits.slice(0, place)}.${digits.slice(place)}`;
+  return negative ? `-${plain}` : plain;
+}
+
 /** Rounded to a whole number, halves going up (59.5 gives 60). */
 export function roundHalfUp(x: number): number {
   // Math.round rounds halves towards +Infinity; `+ 0` turns -0 into 0.

@@ -2,7 +2,7 @@ import type { SessionsWithBlocksResponse } from '../data/types';
 import { formatClock } from '../format/clock';
 import { repoColor } from '../format/colors';
 import { formatDuration } from '../format/numbers';
-import { Card, LineCounts, plural } from '../ui/Card';
+import { Card, GIVES_WAY_FIRST, LineCounts, plural } from '../ui/Card';
 import { currentSession } from './figures';
 
 export function CurrentSessionCard({ todayActivity }: { todayActivity: SessionsWithBlocksResponse | null }) {
@@ -27,7 +27,7 @@ export function CurrentSessionCard({ todayActivity }: { todayActivity: SessionsW
       <div className="flex items-center gap-2">
         <span className="h-5 w-1 shrink-0 rounded-full" data-testid="session-colour" style={{ backgroundColor: color }} />
         <span className="truncate text-sm font-semibold text-(--text-primary)">{title}</span>
-        {mapped && <span className="truncate text-[10px] text-(--text-secondary)">Mapped to {mapped}</span>}
+        {mapped && <span className={`${GIVES_WAY_FIRST} text-[10px] text-(--text-secondary)`}>Mapped to {mapped}</span>}
         <span className="ml-auto flex shrink-0 items-baseline gap-1">
           <span className="text-sm font-bold text-(--accent)">{formatDuration(devMinutes)}</span>
           <span className="text-[10px] text-(--text-secondary)">dev</span>

@@ -8,7 +8,9 @@ import { todayFigures } from './figures';
 function Figure({ value, caption, tooltip, accent }: { value: string; caption: string; tooltip: string; accent?: boolean }) {
   return (
     <div className="flex flex-col items-center gap-0.5" title={tooltip}>
-      <span className={`text-3xl font-bold tracking-tight ${accent ? 'text-(--accent)' : 'text-(--text-primary)'}`}>
+      <span
+        className={`text-3xl font-bold tracking-tight whitespace-nowrap ${accent ? 'text-(--accent)' : 'text-(--text-primary)'}`}
+      >
         {value}
       </span>
       <span className="text-[10px] text-(--text-secondary)">{caption}</span>
@@ -29,7 +31,9 @@ export function TodayCard({
   const figures = todayFigures(stats, sessionCount, todayActivity, Date.now());
   return (
     <Card>
-      <div className="flex justify-center gap-8">
+      {/* A figure is never split over two lines: when both do not fit side
+          by side, Dev Time goes below Session Time. */}
+      <div className="flex flex-wrap justify-center gap-x-8 gap-y-3">
         <Figure
           value={formatHours(figures.sessionMinutes / 60)}
           caption="Session Time"

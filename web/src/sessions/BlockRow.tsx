@@ -51,11 +51,19 @@ export function BlockRow({ block, defaultExpanded }: { block: WorkBlockSummary; 
         </span>
         <RepoIcon color={repoColor(block.canonical_repo_name)} />
         <span className="flex min-w-0 flex-1 flex-col">
-          <span className="flex min-w-0 items-center gap-2">
-            <span className="truncate text-[13px] font-medium text-(--text-primary)">{label}</span>
-            {mapped && <span className="shrink-0 text-[10px] text-(--text-secondary)">{mapped}</span>}
+          {/* What does not fit beside the label goes to the next line, so the
+              label keeps the column's width and is cut only when it alone is
+              wider; the tool chip is never cut. */}
+          <span className="flex min-w-0 flex-wrap items-center gap-x-2">
+            <span className="min-w-0 truncate text-[13px] font-medium text-(--text-primary)" data-testid="block-label">
+              {label}
+            </span>
+            {mapped && <span className="min-w-0 truncate text-[10px] text-(--text-secondary)">{mapped}</span>}
             {block.tool && (
-              <span className="shrink-0 rounded bg-(--bg-tertiary) px-1.5 py-0.5 text-[10px] text-(--text-secondary)">
+              <span
+                className="shrink-0 rounded bg-(--bg-tertiary) px-1.5 py-0.5 text-[10px] whitespace-nowrap text-(--text-secondary)"
+                data-testid="tool-chip"
+              >
                 {toolDisplayName(block.tool)}
               </span>
             )}
@@ -74,7 +82,9 @@ export function BlockRow({ block, defaultExpanded }: { block: WorkBlockSummary; 
           </span>
         </span>
         <span className="flex shrink-0 flex-col items-end text-[11px] text-(--text-secondary)">
-          <span className="text-xs text-(--text-primary)">{formatDuration(block.effective_minutes ?? 0)}</span>
+          <span className="text-xs text-(--text-primary)" data-testid="block-duration">
+            {formatDuration(block.effective_minutes ?? 0)}
+          </span>
           {(added > 0 || deleted > 0) && <LineCounts added={added} deleted={deleted} />}
         </span>
       </button>

@@ -35,22 +35,24 @@ export function SessionCard({ session, defaultExpanded }: { session: SessionWith
         className="flex w-full items-center gap-4 px-5 py-4 text-left transition-colors hover:bg-(--bg-secondary)/50"
       >
         <span className="flex min-w-0 flex-1 flex-col gap-1">
-          <span className="flex min-w-0 items-center gap-2">
+          {/* In a narrow card the time range moves to a line of its own (and
+              is cut there if it must) instead of running under the durations. */}
+          <span className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1">
             <Chevron expanded={expanded} />
             <span
               className="size-2 shrink-0 rounded-full"
               data-testid="session-dot"
               style={{ backgroundColor: isActive ? 'var(--success)' : 'var(--text-secondary)' }}
             />
-            <span className="shrink-0 text-sm font-medium text-(--text-primary)">
+            <span className="shrink-0 text-sm font-medium whitespace-nowrap text-(--text-primary)">
               {isActive ? 'Current Session' : 'Session'}
             </span>
             {isActive && (
-              <span className="shrink-0 rounded-md border border-[rgba(34,197,94,0.28)] bg-[rgba(34,197,94,0.08)] px-1.5 py-0.5 text-[10px] font-semibold tracking-[0.14em] text-(--success) uppercase">
+              <span className="shrink-0 rounded-md border border-[rgba(34,197,94,0.28)] bg-[rgba(34,197,94,0.08)] px-1.5 py-0.5 text-[10px] font-semibold tracking-[0.14em] whitespace-nowrap text-(--success) uppercase">
                 Active Now
               </span>
             )}
-            <span className="truncate text-xs text-(--text-secondary)" data-testid="session-range">
+            <span className="min-w-0 truncate text-xs text-(--text-secondary)" data-testid="session-range">
               {start} - {end}
             </span>
           </span>
@@ -63,15 +65,22 @@ export function SessionCard({ session, defaultExpanded }: { session: SessionWith
         </span>
         <span className="flex shrink-0 items-center gap-3">
           {isActive && (
-            <span className="rounded-full bg-(--success)/15 px-2 py-0.5 text-xs font-medium text-(--success)">Active</span>
+            <span className="rounded-full bg-(--success)/15 px-2 py-0.5 text-xs font-medium whitespace-nowrap text-(--success)">
+              Active
+            </span>
           )}
           <span
-            className="text-xs text-(--text-secondary)"
+            className="text-xs whitespace-nowrap text-(--text-secondary)"
+            data-testid="session-duration"
             title="Session Time: wall-clock minutes in today's window (clipped at midnight)."
           >
             {formatDuration(sessionMinutes)}
           </span>
-          <span className="text-xs font-medium text-(--accent)" title="Dev Time: effective active coding minutes from work blocks.">
+          <span
+            className="text-xs font-medium whitespace-nowrap text-(--accent)"
+            data-testid="session-duration"
+            title="Dev Time: effective active coding minutes from work blocks."
+          >
             {formatDuration(devMinutes)}
           </span>
         </span>

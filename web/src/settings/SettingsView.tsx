@@ -101,10 +101,10 @@ function SettingsSections({ config, change }: { config: DaemonConfig; change: Ch
               // Rows are removed by position (two equal names are two rows),
               // so the position is the row's key.
               <div key={index} className="flex items-center gap-2">
-                <span className="flex-1 rounded bg-(--bg-tertiary) px-3 py-1.5 font-mono text-xs">{folder}</span>
+                <span className="min-w-0 flex-1 rounded bg-(--bg-tertiary) px-3 py-1.5 font-mono text-xs wrap-anywhere">{folder}</span>
                 <button
                   type="button"
-                  className="text-xs text-(--error) transition-colors hover:text-[#f87171]"
+                  className="shrink-0 text-xs text-(--error) transition-colors hover:text-[#f87171]"
                   onClick={() =>
                     change(
                       'excluded_folders',

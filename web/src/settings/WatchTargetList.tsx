@@ -13,12 +13,12 @@ export function WatchTargetList({ targets, onChange }: { targets: Targets; onCha
         // on the box itself each flip it once.
         <label
           key={id}
-          className="flex cursor-pointer items-center justify-between rounded-lg bg-(--bg-secondary) px-3 py-2 transition-colors hover:bg-(--bg-tertiary)"
+          className="flex cursor-pointer items-center justify-between gap-3 rounded-lg bg-(--bg-secondary) px-3 py-2 transition-colors hover:bg-(--bg-tertiary)"
         >
-          <span className="text-xs font-medium">{toolDisplayName(id)}</span>
+          <span className="min-w-0 text-xs font-medium wrap-anywhere">{toolDisplayName(id)}</span>
           <input
             type="checkbox"
-            className="accent-(--accent)"
+            className="shrink-0 accent-(--accent)"
             checked={targets[id]?.enabled === true}
             onChange={() => onChange(toggleWatchTarget(targets, id))}
           />

@@ -58,7 +58,11 @@ export function SignInView({ onSuccess }: { onSuccess: () => void }) {
             autoComplete="off"
             className="w-full rounded-md border border-(--border) bg-(--bg-tertiary) px-3 py-2 text-xs text-(--text-primary) outline-none transition-colors placeholder:text-(--text-secondary) focus:border-(--accent)"
           />
-          {error !== null && <p className="text-center text-[10px] text-(--error)">{error}</p>}
+          {error !== null && (
+            <p className="text-center text-[10px] wrap-anywhere text-(--error)" data-testid="sign-in-error">
+              {error}
+            </p>
+          )}
           <button
             type="submit"
             disabled={busy || blank}

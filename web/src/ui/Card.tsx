@@ -18,5 +18,13 @@ export function LineCounts({ added, deleted }: { added: number; deleted: number 
   );
 }
 
+/**
+ * Classes of a secondary text that shares a line with a name cut with an
+ * ellipsis: it shrinks (and is cut) before the name does, so that the name
+ * keeps its place for as long as the line allows. It keeps room for a few
+ * letters and the ellipsis rather than shrink to a stray sliver.
+ */
+export const GIVES_WAY_FIRST = 'min-w-[3.5em] shrink-[1000] truncate';
+
 /** A count and its noun, with "s" unless the count is 1. */
 export const plural = (n: number, noun: string) => `${n} ${noun}${n === 1 ? '' : 's'}`;

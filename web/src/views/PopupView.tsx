@@ -25,7 +25,7 @@ export function PopupView() {
         {status && showsBanner(status) && (
           <div className="rounded-xl border border-(--warning)/30 bg-(--warning)/10 px-4 py-3" role="alert">
             <p className="text-sm font-medium text-(--text-primary)">Tracking needs attention</p>
-            <p className="mt-1 text-xs text-(--text-secondary)">{status.error || BANNER_DEFAULT_TEXT}</p>
+            <p className="mt-1 text-xs wrap-anywhere text-(--text-secondary)" data-testid="banner-text">{status.error || BANNER_DEFAULT_TEXT}</p>
           </div>
         )}
         <TodayCard stats={stats} sessionCount={dayActivity.length} todayActivity={todayActivity} />
