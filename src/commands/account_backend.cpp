@@ -2,8 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
-
+#include "runtime/curl_multi.hpp"
 #include "util/json_append.hpp"
 
 #ifndef FERROWATCH_BACKEND_ORIGIN
@@ -20,14 +19,6 @@ namespace fw {
 namespace {
 
 constexpr std::string_view key_check_path = "/functions/v1/verify-api-key";
-
-// curl_global_init must run once before the first handle.
-bool curl_ready() {
-  static std::once_flag once;
-  static CURLcode rc = CURLE_OK;
-  std::call_once(once, [] { rc = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return rc == CURLE_OK;
-}
 
 struct CurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -63,6 +54,8 @@ struct AccountBackendClient::Impl {
   std::unique_ptr<curl_slist, SlistDeleter> headers;
   std::string url;
   char error_text[CURL_ERROR_SIZE] = {};
+  // Holds the client's connections between its requests.
+  std::shared_ptr<CurlMulti> multi;
 };
 
 AccountBackendClient::AccountBackendClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -71,9 +64,12 @@ AccountBackendClient& AccountBackendClient::operator=(AccountBackendClient&&) no
 AccountBackendClient::~AccountBackendClient() = default;
 
 Result<AccountBackendClient> AccountBackendClient::create(
-    const AccountBackendSettings& settings, std::optional<std::chrono::milliseconds> timeout) {
-  if (!curl_ready()) return fail("the HTTP library could not be initialised");
+    const AccountBackendSettings& settings, std::optional<std::chrono::milliseconds> timeout,
+    const asio::any_io_executor& executor) {
+  auto multi = CurlMulti::create(executor);
+  if (!multi) return std::move(multi).take_error();
   auto impl = std::make_unique<Impl>();
+  impl->multi = std::move(*multi);
   impl->curl.reset(curl_easy_init());
   if (!impl->curl) return fail("the HTTP library could not make a handle");
   impl->url = settings.origin + std::string(key_check_path);
@@ -101,6 +97,10 @@ Result<AccountBackendClient> AccountBackendClient::create(
   ok = ok && curl_easy_setopt(c, CURLOPT_ERRORBUFFER, impl->error_text) == CURLE_OK;
   // Pool threads: no signals for time-outs and name look-ups.
   ok = ok && curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  // A transfer that ends during a name look-up (its time-out, or the
+  // runtime stopping) leaves the resolver thread behind instead of joining
+  // it: getaddrinfo cannot be interrupted and may take far longer.
+  ok = ok && curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &append_body) == CURLE_OK;
   if (!settings.ca_bundle.empty()) {
     ok = ok && curl_easy_setopt(c, CURLOPT_CAINFO, settings.ca_bundle.c_str()) == CURLE_OK;
@@ -112,7 +112,7 @@ Result<AccountBackendClient> AccountBackendClient::create(
   return AccountBackendClient(std::move(impl));
 }
 
-Result<KeyCheckReply> AccountBackendClient::check_key(std::string_view api_key) {
+asio::awaitable<Result<KeyCheckReply>> AccountBackendClient::check_key(std::string_view api_key) {
   CURL* c = impl_->curl.get();
   const std::string body = key_check_body(api_key);
   KeyCheckReply reply;
@@ -120,8 +120,8 @@ Result<KeyCheckReply> AccountBackendClient::check_key(std::string_view api_key) 
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
-  const CURLcode rc = curl_easy_perform(c);
-  // The body buffer is not to be written after this call returns.
+  const CURLcode rc = co_await impl_->multi->perform(c);
+  // The body buffer is not to be written after the transfer.
   curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
   curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
 
@@ -129,14 +129,14 @@ Result<KeyCheckReply> AccountBackendClient::check_key(std::string_view api_key) 
       impl_->error_text[0] != '\0' ? std::string(impl_->error_text) : curl_easy_strerror(rc);
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (status == 0) return fail(rc == CURLE_OK ? std::string("no reply status") : error);
+  if (status == 0) co_return fail(rc == CURLE_OK ? std::string("no reply status") : error);
   reply.status = status;
   char* content_type = nullptr;
   if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type) {
     reply.content_type = content_type;
   }
   if (rc != CURLE_OK) reply.body_error = error;
-  return reply;
+  co_return reply;
 }
 
 }  // namespace fw

@@ -2,8 +2,10 @@
 // The key check against the account backend: one HTTPS POST to
 // {origin}/functions/v1/verify-api-key with the headers `Content-Type` and
 // `apikey` (the anonymous access token) and the body {"key":...}. libcurl
-// does the transfer; a request blocks the calling thread until it ends.
+// does the transfer through the runtime (runtime/curl_multi.hpp): a pending
+// request suspends its coroutine and holds no thread.
 
+#include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
 #include <chrono>
@@ -48,18 +50,21 @@ std::string key_check_body(std::string_view api_key);
 class AccountBackendClient {
  public:
   // `timeout` bounds each whole request (status and body); none: no limit.
-  // Fails with the client library's text when a client cannot be made.
+  // The transfers run on `executor`. Fails with the client library's text
+  // when a client cannot be made.
   static Result<AccountBackendClient> create(const AccountBackendSettings& settings,
-                                             std::optional<std::chrono::milliseconds> timeout);
+                                             std::optional<std::chrono::milliseconds> timeout,
+                                             const asio::any_io_executor& executor);
 
   AccountBackendClient(AccountBackendClient&&) noexcept;
   AccountBackendClient& operator=(AccountBackendClient&&) noexcept;
   ~AccountBackendClient();
 
-  // Sends the key check and blocks until it ends. Fails with the client's
-  // error text when no reply status was obtained (connection, name look-up,
-  // TLS, time-out before the status). Later requests reuse the connection.
-  Result<KeyCheckReply> check_key(std::string_view api_key);
+  // Sends the key check and completes when it ends. Fails with the
+  // client's error text when no reply status was obtained (connection, name
+  // look-up, TLS, time-out before the status). Later requests reuse the
+  // connection. One request at a time per client.
+  asio::awaitable<Result<KeyCheckReply>> check_key(std::string_view api_key);
 
  private:
   struct Impl;

@@ -93,9 +93,9 @@ asio::awaitable<Result<std::string>> logout(Supervisor& supervisor, AppHandle ap
 asio::awaitable<Result<std::string>> login(AccountBackendSettings backend, Supervisor& supervisor,
                                            AppHandle app, std::string api_key) {
   if (!api_key.starts_with("fwt_")) co_return fail("Invalid API key format. Must start with \"fwt_\"");
-  auto client = AccountBackendClient::create(backend, std::nullopt);
+  auto client = AccountBackendClient::create(backend, std::nullopt, co_await asio::this_coro::executor);
   if (!client) co_return fail("Failed to create HTTP client: " + client.error());
-  auto reply = client->check_key(api_key);  // blocks this pool thread
+  auto reply = co_await client->check_key(api_key);
   if (!reply) co_return fail(without_key("Network error: " + reply.error(), api_key));
   auto account = accepted_account(*reply);
   if (!account) co_return fail(without_key(account.error(), api_key));
@@ -119,7 +119,8 @@ asio::awaitable<Result<std::string>> validate_auth(AccountBackendSettings backen
   if (!*stored) co_return to_json(ValidateAuthResponse{false, std::nullopt});
   const AuthState& state = **stored;
 
-  auto client = AccountBackendClient::create(backend, backend.validate_timeout);
+  auto client =
+      AccountBackendClient::create(backend, backend.validate_timeout, co_await asio::this_coro::executor);
   if (!client) co_return fail("Failed to create HTTP client: " + client.error());
   std::string last_error;
   for (int attempt = 1; attempt <= 3; ++attempt) {
@@ -132,7 +133,7 @@ asio::awaitable<Result<std::string>> validate_auth(AccountBackendSettings backen
       }
     }
     const std::string number = std::to_string(attempt);
-    auto reply = client->check_key(state.api_key);  // blocks this pool thread
+    auto reply = co_await client->check_key(state.api_key);
     if (!reply) {
       last_error = "Network error: " + reply.error();
       log_line(without_key("[ferrowatch] validate_auth attempt " + number + ": " + reply.error(),

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -49,9 +51,10 @@ BackendStandIn::BackendStandIn(const nlohmann::json& replies) {
   reset(replies);
   const std::string replies_path = (dir_.path() / "replies.json").string();
   const std::string log_path = (dir_.path() / "requests.log").string();
+  const std::string hung_up_path = (dir_.path() / "hung_up.log").string();
   const std::string script = FERROWATCH_TEST_DATA_DIR "/backend_stand_in.py";
   std::vector<std::string> args = {"python3", script, certificate().cert, certificate().key,
-                                   replies_path, log_path};
+                                   replies_path, log_path, hung_up_path};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -97,6 +100,7 @@ void BackendStandIn::reset(const nlohmann::json& replies) {
   std::filesystem::rename(dir_.path() / "replies.next", dir_.path() / "replies.json");
   std::error_code ec;
   std::filesystem::remove(dir_.path() / "requests.log", ec);
+  std::filesystem::remove(dir_.path() / "hung_up.log", ec);
 }
 
 std::vector<ReceivedRequest> BackendStandIn::received() const {
@@ -113,6 +117,21 @@ std::vector<ReceivedRequest> BackendStandIn::received() const {
   }
   return requests;
 }
+
+namespace {
+
+// Complete lines only: the stand-in may be writing the next one.
+std::size_t count_lines(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return static_cast<std::size_t>(
+      std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
+}  // namespace
+
+std::size_t BackendStandIn::received_count() const { return count_lines(dir_.path() / "requests.log"); }
+
+std::size_t BackendStandIn::hung_up_count() const { return count_lines(dir_.path() / "hung_up.log"); }
 
 std::string refused_origin() {
   // Bind a free port, then let it go: nothing listens there afterwards.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/account_backend.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fw::test_support {
@@ -33,6 +34,11 @@ class BackendStandIn {
   // Settings pointing at this stand-in and trusting only its certificate.
   AccountBackendSettings settings() const;
   std::vector<ReceivedRequest> received() const;
+  // How many requests have arrived; safe to call while more are coming.
+  std::size_t received_count() const;
+  // How many connections left waiting for a "silent" reply the client has
+  // closed.
+  std::size_t hung_up_count() const;
   // New replies, used from the next request on; forgets what was received.
   void reset(const nlohmann::json& replies);
 
@@ -41,6 +47,15 @@ class BackendStandIn {
   pid_t pid_ = -1;
   int port_ = 0;
   int generation_ = 0;
+};
+
+// The stand-in is on loopback: no proxy from the environment may come
+// between while this object lives.
+struct NoProxyEnv {
+  ScopedEnv https{"https_proxy", std::nullopt};
+  ScopedEnv https_upper{"HTTPS_PROXY", std::nullopt};
+  ScopedEnv all{"ALL_PROXY", std::nullopt};
+  ScopedEnv all_lower{"all_proxy", std::nullopt};
 };
 
 // An origin on 127.0.0.1 where nothing listens.

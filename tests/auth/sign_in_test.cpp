@@ -35,12 +35,7 @@ class SignIn : public ::testing::Test {
  protected:
   TempDir home_;
   ScopedEnv home_env_{"HOME", home_.path().string()};
-  // The stand-in is on loopback; a proxy from the environment must not
-  // come between.
-  ScopedEnv no_proxy_{"https_proxy", std::nullopt};
-  ScopedEnv no_proxy_upper_{"HTTPS_PROXY", std::nullopt};
-  ScopedEnv no_proxy_all_{"ALL_PROXY", std::nullopt};
-  ScopedEnv no_proxy_all_lower_{"all_proxy", std::nullopt};
+  test_support::NoProxyEnv no_proxy_;
   DaemonFixture daemon_;
 
   fs::path cli_json() const { return home_.path() / ".config/ferrowatch/cli.json"; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A stand-in for the account backend, for tests: HTTPS on 127.0.0.1.
 
-Usage: backend_stand_in.py CERT KEY REPLIES LOG
+Usage: backend_stand_in.py CERT KEY REPLIES LOG HUNG_UP
 
 REPLIES is a file holding {"generation": n, "replies": [...]}: the replies
 are used one per request in order (the last one again once the list runs
@@ -13,6 +13,8 @@ changed, the list starts over. A reply is an object:
   content_type  Content-Type header (default "application/json")
   delay         seconds to wait before the status line
   stall_body    seconds to wait after half the body was sent
+  silent        true: never answer; the connection is held open until the
+                client closes it, and then a line is appended to HUNG_UP
 Every request is appended to LOG as one JSON line before it is answered:
 its request line, its headers in the order received and its body. The
 chosen port is printed on standard output once the server listens.
@@ -25,7 +27,7 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-cert, key, replies_path, log_path = sys.argv[1:5]
+cert, key, replies_path, log_path, hung_up_path = sys.argv[1:6]
 lock = threading.Lock()
 served = 0
 generation = None
@@ -62,6 +64,9 @@ class Handler(BaseHTTPRequestHandler):
             replies = script["replies"]
             reply = replies[min(served, len(replies) - 1)]
             served += 1
+        if reply.get("silent"):
+            self.hold_until_closed()
+            return
         time.sleep(reply.get("delay", 0))
         if "body_latin1" in reply:
             payload = reply["body_latin1"].encode("latin-1")
@@ -79,6 +84,17 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(payload)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             pass  # the client gave up waiting
+
+    def hold_until_closed(self):
+        self.close_connection = True
+        try:
+            while self.rfile.read(1):
+                pass
+        except OSError:
+            pass  # reset by the client, TLS errors included
+        with lock:
+            with open(hung_up_path, "a", encoding="utf-8") as log:
+                log.write("closed\n")
 
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
