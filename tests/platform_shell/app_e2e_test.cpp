@@ -194,6 +194,10 @@ long index_of(const std::vector<std::string>& lines, const std::string& needle) 
 }
 
 TEST_F(AppEndToEndTest, StartsUpServesTheBridgeReopensAndQuits) {
+  // An earlier run was killed while it saved a sign-in: its temporary copy
+  // holds the key.
+  const fs::path leftover = sandbox_.home() / ".config/ferrowatch/.cli.json.4242.7.tmp";
+  sandbox_.dir().write("home/.config/ferrowatch/.cli.json.4242.7.tmp", R"({"auth_state":"key"})");
   auto app = launch();
   ASSERT_TRUE(app->started());
 
@@ -225,6 +229,7 @@ TEST_F(AppEndToEndTest, StartsUpServesTheBridgeReopensAndQuits) {
   }
   EXPECT_GE(index_of(log, "[sidecar] Resolved path: " + (sandbox_.root() / "bin" / "ferrowatch-sidecar").string()), 0);
   EXPECT_EQ(index_of(log, "Failed to start sidecar"), -1);
+  EXPECT_FALSE(fs::exists(leftover));
 
   // The popup (toggled open by the test hook at 700,30) and the detail window.
   std::optional<test::XTopLevel> popup;
