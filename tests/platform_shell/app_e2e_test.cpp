@@ -30,7 +30,7 @@ using nlohmann::json;
 
 constexpr const char* bridge_script = R"(
 const post = (cmd, args) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd, args})
-    .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: e.message}));
+    .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: JSON.parse(e.message)}));
 const refused = document.createElement('iframe');
 refused.src = 'data:text/html,<script>parent.frameRan = true<\/script>';
 document.body.appendChild(refused);
@@ -58,7 +58,7 @@ return 'quitting';
 // From the popup's page: the plug-ins behind the permission table.
 constexpr const char* plugin_script = R"(
 const post = (cmd, args) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd, args})
-    .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: e.message}));
+    .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: JSON.parse(e.message)}));
 const events = [];
 let terminated;
 const ended = new Promise((done) => { terminated = done; });
