@@ -19,17 +19,6 @@ namespace {
 
 std::string system_text(int error) { return std::system_category().message(error); }
 
-// mkdir -p with mode 0700 for the folders it creates, as the XDG base
-// directory rules ask.
-Result<void> make_folders(const std::filesystem::path& dir) {
-  std::filesystem::path at;
-  for (const auto& part : dir) {
-    at /= part;
-    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return fail(system_text(errno));
-  }
-  return success();
-}
-
 }  // namespace
 
 Result<std::filesystem::path> state_dir() {
@@ -52,7 +41,7 @@ StateStore::~StateStore() {
 }
 
 bool StateStore::acquire(std::chrono::milliseconds wait) {
-  if (auto made = make_folders(dir_); !made) {
+  if (auto made = make_private_folders(dir_); !made) {
     log_("Cannot create " + dir_.string() + ": " + made.error());
     return false;
   }
@@ -97,7 +86,7 @@ std::optional<TrackingDay> StateStore::load() {
 Result<void> StateStore::save(const TrackingDay& day) {
   std::string text = tracking_day_to_text(day);
   if (saved_text_ == text) return success();
-  if (auto written = replace_file(state_path_, text, 0600); !written) {
+  if (auto written = replace_private_file(state_path_, text); !written) {
     return fail("Failed to save " + state_path_.string() + ": " + written.error());
   }
   saved_text_ = std::move(text);

@@ -1,9 +1,6 @@
 #include "commands/cli_json.hpp"
 
-#include <sys/stat.h>
-
 #include <exception>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -14,8 +11,6 @@
 
 namespace fw {
 namespace {
-
-constexpr mode_t owner_read_write = S_IRUSR | S_IWUSR;
 
 // One JSON object of string keys and any values; a repeated top-level key
 // keeps its last occurrence.
@@ -65,9 +60,8 @@ Result<void> store_auth_state(std::string_view auth_state_text) {
 
   const std::filesystem::path folder = path->parent_path();
   if (folder.empty()) return fail("No parent directory");
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return fail("Failed to create config dir: " + ec.message());
+  // The folder holds the key: made private, like every folder made on the way.
+  if (auto made = make_private_folders(folder); !made) return fail("Failed to create config dir: " + made.error());
 
   std::string text;
   try {
@@ -75,10 +69,14 @@ Result<void> store_auth_state(std::string_view auth_state_text) {
   } catch (const std::exception& e) {
     return fail(std::string("Serialize error: ") + e.what());
   }
-  if (auto written = replace_file(*path, text, owner_read_write); !written) {
+  if (auto written = replace_private_file(*path, text); !written) {
     return fail("Failed to write cli.json: " + written.error());
   }
   return success();
+}
+
+void remove_leftover_credential_files() {
+  if (auto path = cli_json_path()) remove_leftover_temporary_files(*path);
 }
 
 }  // namespace fw

@@ -25,10 +25,16 @@ Result<std::optional<AuthState>> read_stored_auth_state(const std::filesystem::p
 
 // Writes `auth_state_text` under "auth_state" in the credential file,
 // keeping its other top-level keys (an unreadable or invalid file is
-// replaced), creating the folder when missing. The file is replaced
+// replaced), creating the folder (0700) when missing. The file is replaced
 // atomically and readable and writable by its owner only. Failure texts:
 // "No home directory", "No parent directory", "Failed to create config dir:
 // {}", "Serialize error: {}", "Failed to write cli.json: {}".
 Result<void> store_auth_state(std::string_view auth_state_text);
+
+// Removes the temporary files a save of the credential file leaves when
+// the process is killed before it renames them; they may hold a key. Only
+// names of the save's own pattern (".cli.json.<pid>.<n>.tmp") are removed.
+// Silent: without a home or a folder there is nothing to remove.
+void remove_leftover_credential_files();
 
 }  // namespace fw

@@ -39,7 +39,7 @@ Result<DaemonConfig> read_daemon_config(const std::filesystem::path& path) {
 
 Result<void> write_daemon_config(const std::filesystem::path& path, const DaemonConfig& config) {
   constexpr mode_t new_file_mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
-  if (auto written = replace_file(path, daemon_config_to_string(config), new_file_mode); !written) {
+  if (auto written = replace_user_file(path, daemon_config_to_string(config), new_file_mode); !written) {
     return fail("Failed to write config: " + written.error());
   }
   return success();

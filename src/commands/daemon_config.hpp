@@ -70,8 +70,11 @@ Result<std::filesystem::path> daemon_config_path();
 // is not a valid `DaemonConfig`.
 Result<DaemonConfig> read_daemon_config(const std::filesystem::path& path);
 
-// Replaces the file at `path` atomically with the indented text; a new file
-// gets mode 0666 less the file-creation mask. The folder is not created:
+// Replaces the file at `path` atomically with the indented text. An
+// existing file keeps its mode and a symbolic link at `path` (as dotfile
+// managers make) stays, the file it points to being the one replaced; a
+// new file gets mode 0666 less the file-creation mask. The folder is not
+// created:
 // "Failed to write config: {}" when it is missing or the write fails.
 Result<void> write_daemon_config(const std::filesystem::path& path, const DaemonConfig& config);
 

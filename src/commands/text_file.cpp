@@ -6,37 +6,21 @@
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <system_error>
 
+#include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
 
 namespace fw {
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr std::string_view temporary_suffix = ".tmp";
+
 std::string system_text(int error) { return std::system_category().message(error); }
-
-// Closes the descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release_and_close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 Result<void> write_all(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -53,7 +37,7 @@ Result<void> write_all(int fd, std::string_view text) {
 
 // A name beside the target that no other writer picks: the target's name,
 // the process id and a random part.
-std::filesystem::path temporary_name(const std::filesystem::path& path) {
+fs::path temporary_name(const fs::path& path) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}()};
   std::string name = ".";
@@ -62,20 +46,87 @@ std::filesystem::path temporary_name(const std::filesystem::path& path) {
   name += std::to_string(::getpid());
   name += '.';
   name += std::to_string(counter.fetch_add(1) ^ static_cast<unsigned>(random()));
-  name += ".tmp";
+  name += temporary_suffix;
   return path.parent_path() / name;
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whether `name` is one temporary_name makes for a file named `target`.
+bool is_temporary_name_of(std::string_view name, std::string_view target) {
+  const std::string head = "." + std::string(target) + ".";
+  // In ".cli.json.tmp" the head and the suffix overlap.
+  if (name.size() < head.size() + temporary_suffix.size() || !name.starts_with(head) ||
+      !name.ends_with(temporary_suffix)) {
+    return false;
+  }
+  name.remove_prefix(head.size());
+  name.remove_suffix(temporary_suffix.size());
+  const auto dot = name.find('.');
+  return dot != std::string_view::npos && all_digits(name.substr(0, dot)) && all_digits(name.substr(dot + 1));
+}
+
+// The file a chain of symbolic links at `path` ends at, or `path` itself
+// when it is no link; that file need not exist yet. A relative link is
+// read from the folder of the link.
+Result<fs::path> final_target(const fs::path& path) {
+  constexpr int max_links = 40;  // as the kernel's own limit for one look-up
+  fs::path at = path;
+  for (int followed = 0; followed <= max_links; ++followed) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(at, ec);
+    if (ec) return fail(ec.message());
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return fail(system_text(ELOOP));
+}
+
+// Writes `text` beside `target` and renames it over `target`. The new file
+// is created with `create_mode` (less the file-creation mask) and then,
+// when `exact_mode` is set, given exactly that mode.
+Result<void> write_and_rename(const fs::path& target, std::string_view text, mode_t create_mode,
+                              std::optional<mode_t> exact_mode) {
+  fs::path temporary;
+  UniqueFd file;
+  for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
+    temporary = temporary_name(target);
+    file.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode));
+    if (!file.valid() && errno != EEXIST) return fail(system_text(errno));
+  }
+  if (!file.valid()) return fail(system_text(EEXIST));
+  auto undo = [&](int error) {
+    file.reset();
+    ::unlink(temporary.c_str());
+    return fail(system_text(error));
+  };
+  if (exact_mode && ::fchmod(file.get(), *exact_mode) != 0) return undo(errno);
+  if (auto written = write_all(file.get(), text); !written) {
+    file.reset();
+    ::unlink(temporary.c_str());
+    return written;
+  }
+  // The data must be on disk before the name points at it, or a crash
+  // right after the rename could leave an empty file.
+  if (::fsync(file.get()) != 0) return undo(errno);
+  if (file.close() != 0) return undo(errno);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return undo(errno);
+  return success();
 }
 
 }  // namespace
 
-bool path_exists(const std::filesystem::path& path) {
+bool path_exists(const fs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
-Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return fail(system_text(errno));
+Result<std::string> read_utf8_file(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return fail(system_text(errno));
   std::string text;
   char buffer[8192];
   for (;;) {
@@ -91,32 +142,40 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
   return text;
 }
 
-Result<void> replace_file(const std::filesystem::path& path, std::string_view text, mode_t mode) {
-  std::filesystem::path temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = temporary_name(path);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) return fail(system_text(errno));
+Result<void> make_private_folders(const fs::path& dir) {
+  fs::path at;
+  for (const auto& part : dir) {
+    at /= part;
+    if (::mkdir(at.c_str(), S_IRWXU) != 0 && errno != EEXIST) return fail(system_text(errno));
   }
-  if (fd < 0) return fail(system_text(EEXIST));
-  Fd file(fd);
-  auto undo = [&](int error) {
-    file.reset();
-    ::unlink(temporary.c_str());
-    return fail(system_text(error));
-  };
-  if (auto written = write_all(file.get(), text); !written) {
-    file.reset();
-    ::unlink(temporary.c_str());
-    return written;
-  }
-  // The data must be on disk before the name points at it, or a crash
-  // right after the rename could leave an empty file.
-  if (::fsync(file.get()) != 0) return undo(errno);
-  if (file.release_and_close() != 0) return undo(errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return undo(errno);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return fail(system_text(errno));
+  if (!S_ISDIR(st.st_mode)) return fail(system_text(EEXIST));
   return success();
+}
+
+Result<void> replace_user_file(const fs::path& path, std::string_view text, mode_t new_file_mode) {
+  auto target = final_target(path);
+  if (!target) return std::move(target).take_error();
+  struct stat st {};
+  if (::stat(target->c_str(), &st) == 0) {
+    // Private until written, then the mode the file had.
+    return write_and_rename(*target, text, S_IRUSR | S_IWUSR, st.st_mode & 07777);
+  }
+  return write_and_rename(*target, text, new_file_mode, std::nullopt);
+}
+
+Result<void> replace_private_file(const fs::path& path, std::string_view text) {
+  constexpr mode_t owner_read_write = S_IRUSR | S_IWUSR;
+  return write_and_rename(path, text, owner_read_write, owner_read_write);
+}
+
+void remove_leftover_temporary_files(const fs::path& path) {
+  const std::string target = path.filename().string();
+  std::error_code ec;
+  for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (is_temporary_name_of(it->path().filename().string(), target)) ::unlink(it->path().c_str());
+  }
 }
 
 }  // namespace fw

@@ -18,10 +18,33 @@ bool path_exists(const std::filesystem::path& path);
 // The whole file, which must be valid UTF-8.
 Result<std::string> read_utf8_file(const std::filesystem::path& path);
 
-// Writes `text` to a new file in the same folder and renames it over
-// `path`, so that a crash leaves either the old or the new content, never
-// part of it. The new file is created with `mode` less the process's
-// file-creation mask; a missing folder is an error (nothing is created).
-Result<void> replace_file(const std::filesystem::path& path, std::string_view text, mode_t mode);
+// mkdir -p whose new folders are private to the user (0700, as the XDG
+// base directory rules ask); folders that exist are left as they are. Fails
+// when a folder cannot be made or a file stands in the place of `dir`.
+Result<void> make_private_folders(const std::filesystem::path& dir);
+
+// Both replacements write `text` to a new file in the folder of the file
+// they replace and rename it over that file, so that a crash leaves either
+// the old or the new content, never part of it. A missing folder is an
+// error (nothing is created).
+
+// A file the user may look after: a symbolic link at `path` is kept and
+// the file it points to (through any chain of links) is replaced; an
+// existing file keeps its mode; a new file gets `new_file_mode` less the
+// process's file-creation mask.
+Result<void> replace_user_file(const std::filesystem::path& path, std::string_view text, mode_t new_file_mode);
+
+// A file only its owner may read and write: always mode 0600, whatever the
+// file-creation mask or an earlier file's mode. `path` itself is replaced,
+// so a symbolic link there becomes a plain file and nothing is written
+// where it pointed.
+Result<void> replace_private_file(const std::filesystem::path& path, std::string_view text);
+
+// Removes what a replacement of `path` leaves behind when the process is
+// killed between writing the new file and renaming it: the files in the
+// folder of `path` named like the replacements' temporary files,
+// ".<name>.<pid>.<number>.tmp". Nothing else is touched; failures are
+// ignored (a file that cannot be removed stays).
+void remove_leftover_temporary_files(const std::filesystem::path& path);
 
 }  // namespace fw

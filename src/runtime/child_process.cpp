@@ -20,30 +20,8 @@ std::string system_error_text(int err) {
   return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
 }
 
-// Owns one file descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.release()) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) reset(o.release());
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd read, write;
+  UniqueFd read, write;
 };
 
 // Both ends close-on-exec, so no other child inherits them; the child's
@@ -51,7 +29,7 @@ struct Pipe {
 Result<Pipe> make_pipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return fail(system_error_text(errno));
-  return Pipe{Fd(fds[0]), Fd(fds[1])};
+  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
 class SpawnSetup {
@@ -83,6 +61,10 @@ class SpawnSetup {
   }
 
   Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args) {
+    // Runs in the child after the streams are in place: GTK, WebKit, GLib
+    // and others open descriptors without close-on-exec, and the
+    // application's own parent may have left some open (glibc 2.34+).
+    posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -100,7 +82,13 @@ class SpawnSetup {
   posix_spawnattr_t attr_;
 };
 
-int wait_for(pid_t pid) {
+void reap_in_background(pid_t pid) {
+  std::thread([pid] { wait_for_child(pid); }).detach();
+}
+
+}  // namespace
+
+int wait_for_child(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return 0;
@@ -108,66 +96,66 @@ int wait_for(pid_t pid) {
   return status;
 }
 
-void reap_in_background(pid_t pid) {
-  std::thread([pid] { wait_for(pid); }).detach();
+Result<StartedChild> start_child(const std::string& program, const std::vector<std::string>& args,
+                                 const ChildStreams& streams) {
+  SpawnSetup setup;
+  StartedChild child;
+  // The child's ends of the pipes; closed here once the child has its copies.
+  UniqueFd child_ends[3];
+  const StreamMode modes[3] = {streams.in, streams.out, streams.err};
+  UniqueFd* parent_ends[3] = {&child.stdin_pipe, &child.stdout_pipe, &child.stderr_pipe};
+  for (int target = STDIN_FILENO; target <= STDERR_FILENO; ++target) {
+    const bool input = target == STDIN_FILENO;
+    switch (modes[target]) {
+      case StreamMode::inherit:
+        break;
+      case StreamMode::null:
+        setup.open_null(target, input ? O_RDONLY : O_WRONLY);
+        break;
+      case StreamMode::pipe: {
+        auto p = make_pipe();
+        if (!p) return std::move(p).take_error();
+        child_ends[target] = std::move(input ? p->read : p->write);
+        *parent_ends[target] = std::move(input ? p->write : p->read);
+        setup.dup_to(child_ends[target].get(), target);
+        break;
+      }
+    }
+  }
+  auto pid = setup.spawn(program, args);
+  if (!pid) return std::move(pid).take_error();
+  child.pid = *pid;
+  return child;
 }
-
-}  // namespace
 
 Result<PipedChild> spawn_piped_child(const asio::any_io_executor& ex, const std::string& program,
                                      const std::vector<std::string>& args) {
-  auto in = make_pipe();
-  if (!in) return std::move(in).take_error();
-  auto out = make_pipe();
-  if (!out) return std::move(out).take_error();
-  auto err = make_pipe();
-  if (!err) return std::move(err).take_error();
-
-  SpawnSetup setup;
-  setup.dup_to(in->read.get(), STDIN_FILENO);
-  setup.dup_to(out->write.get(), STDOUT_FILENO);
-  setup.dup_to(err->write.get(), STDERR_FILENO);
-  auto pid = setup.spawn(program, args);
-  if (!pid) return std::move(pid).take_error();
-  reap_in_background(*pid);
-
-  PipedChild child{*pid, asio::posix::stream_descriptor(ex, in->write.release()),
-                   asio::posix::stream_descriptor(ex, out->read.release()),
-                   asio::posix::stream_descriptor(ex, err->read.release())};
-  // The child's ends (in->read, out->write, err->write) close here.
-  return child;
+  auto started = start_child(program, args, {StreamMode::pipe, StreamMode::pipe, StreamMode::pipe});
+  if (!started) return std::move(started).take_error();
+  reap_in_background(started->pid);
+  return PipedChild{started->pid, asio::posix::stream_descriptor(ex, started->stdin_pipe.release()),
+                    asio::posix::stream_descriptor(ex, started->stdout_pipe.release()),
+                    asio::posix::stream_descriptor(ex, started->stderr_pipe.release())};
 }
 
 Result<ProgramRun> run_program(const std::string& program, const std::vector<std::string>& args,
                                StreamMode stdout_mode, StreamMode stderr_mode) {
-  SpawnSetup setup;
-  setup.open_null(STDIN_FILENO, O_RDONLY);
-  Pipe capture;
-  if (stdout_mode == StreamMode::capture) {
-    auto p = make_pipe();
-    if (!p) return std::move(p).take_error();
-    capture = std::move(*p);
-    setup.dup_to(capture.write.get(), STDOUT_FILENO);
-  } else if (stdout_mode == StreamMode::null) {
-    setup.open_null(STDOUT_FILENO, O_WRONLY);
-  }
-  if (stderr_mode != StreamMode::inherit) setup.open_null(STDERR_FILENO, O_WRONLY);
-
-  auto pid = setup.spawn(program, args);
-  if (!pid) return std::move(pid).take_error();
-  capture.write.reset();
+  // Nobody reads a piped standard error here: it goes to /dev/null.
+  const StreamMode err = stderr_mode == StreamMode::inherit ? StreamMode::inherit : StreamMode::null;
+  auto started = start_child(program, args, {StreamMode::null, stdout_mode, err});
+  if (!started) return std::move(started).take_error();
 
   ProgramRun run;
-  if (capture.read.get() >= 0) {
+  if (started->stdout_pipe.valid()) {
     char buf[8192];
     for (;;) {
-      ssize_t n = ::read(capture.read.get(), buf, sizeof buf);
+      ssize_t n = ::read(started->stdout_pipe.get(), buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       run.captured_stdout.append(buf, static_cast<size_t>(n));
     }
   }
-  run.wait_status = wait_for(*pid);
+  run.wait_status = wait_for_child(started->pid);
   return run;
 }
 

@@ -1,9 +1,7 @@
 #include "shell/shell_plugin.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "runtime/child_process.hpp"
 #include "util/utf8.hpp"
-
-extern char** environ;
 
 namespace fw {
 namespace {
@@ -37,82 +34,14 @@ bool entry_matches(const nlohmann::json& entry, const ShellProgram& request) {
   return bundled == request.sidecar;
 }
 
-struct Pipe {
-  int read = -1;
-  int write = -1;
-};
-
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-// A started program with its ends of the pipes.
-struct Started {
-  pid_t pid = -1;
-  int stdin_fd = -1;  // -1 when its input is /dev/null
-  int stdout_fd = -1;
-  int stderr_fd = -1;
-};
-
-Result<Started> start_program(const fs::path& path, const std::vector<std::string>& args, bool with_input) {
-  Pipe in;
-  Pipe out;
-  Pipe err;
-  auto make = [](Pipe& p) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    p = {fds[0], fds[1]};
-    return true;
-  };
-  auto close_all = [&] {
-    for (Pipe* p : {&in, &out, &err}) {
-      close_fd(p->read);
-      close_fd(p->write);
-    }
-  };
-  if ((with_input && !make(in)) || !make(out) || !make(err)) {
-    const int e = errno;
-    close_all();
-    return fail(errno_text(e));
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (with_input) {
-    posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  }
-  posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
-  std::vector<std::string> argv_text{path.string()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  Started started;
-  // posix_spawn, not posix_spawnp: the path is absolute, no PATH look-up.
-  const int rc = ::posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close_fd(in.read);
-  close_fd(out.write);
-  close_fd(err.write);
-  if (rc != 0) {
-    close_all();
-    return fail(errno_text(rc));
-  }
-  started.stdin_fd = in.write;
-  started.stdout_fd = out.read;
-  started.stderr_fd = err.read;
-  return started;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 0;
-  }
-  return status;
+// The program with its output and error piped; its input piped too, or
+// /dev/null. The path is made absolute so that it is never looked up in PATH.
+Result<StartedChild> start_program(const fs::path& path, const std::vector<std::string>& args, bool with_input) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return fail(ec.message());
+  return start_child(absolute.string(), args,
+                     {with_input ? StreamMode::pipe : StreamMode::null, StreamMode::pipe, StreamMode::pipe});
 }
 
 nlohmann::json exit_fields(int status) {
@@ -195,7 +124,7 @@ ShellPluginSettings built_in_shell_plugin_settings() {
 struct ShellPlugin::Registry {
   struct Child {
     std::mutex m;
-    int stdin_fd = -1;
+    UniqueFd stdin_pipe;
   };
   std::mutex m;
   std::map<pid_t, std::shared_ptr<Child>> children;
@@ -235,10 +164,11 @@ Result<std::string> ShellPlugin::execute(const nlohmann::json& args) {
   auto child = start_program(*path, request.args, false);
   if (!child) return std::move(child).take_error();
   std::string out[2];
-  drain(child->stdout_fd, child->stderr_fd, [&](int i, std::string_view bytes) { out[i] += bytes; });
-  ::close(child->stdout_fd);
-  ::close(child->stderr_fd);
-  nlohmann::json answer = exit_fields(wait_for(child->pid));
+  drain(child->stdout_pipe.get(), child->stderr_pipe.get(),
+        [&](int i, std::string_view bytes) { out[i] += bytes; });
+  child->stdout_pipe.reset();
+  child->stderr_pipe.reset();
+  nlohmann::json answer = exit_fields(wait_for_child(child->pid));
   answer["stdout"] = utf8_lossy(out[0]);
   answer["stderr"] = utf8_lossy(out[1]);
   return answer.dump();
@@ -251,14 +181,16 @@ Result<std::string> ShellPlugin::spawn(const nlohmann::json& args, ShellEventSin
   auto started = start_program(*path, request.args, true);
   if (!started) return std::move(started).take_error();
   auto child = std::make_shared<Registry::Child>();
-  child->stdin_fd = started->stdin_fd;
+  child->stdin_pipe = std::move(started->stdin_pipe);
   const pid_t pid = started->pid;
   {
     std::lock_guard lock(registry_->m);
     registry_->children[pid] = child;
   }
   try {
-    std::thread([registry = registry_, child, s = *started, events = std::move(events)] {
+    // Should the thread not start, the lambda's ends of the pipes close with it.
+    std::thread([registry = registry_, child, pid, out = std::move(started->stdout_pipe),
+                 err = std::move(started->stderr_pipe), events = std::move(events)]() mutable {
       std::string pending[2];
       const char* names[2] = {"Stdout", "Stderr"};
       auto emit_lines = [&](int i, bool at_end) {
@@ -268,34 +200,32 @@ Result<std::string> ShellPlugin::spawn(const nlohmann::json& args, ShellEventSin
         }
         if (at_end && !pending[i].empty() && events) events(event(names[i], utf8_lossy(pending[i])));
       };
-      drain(s.stdout_fd, s.stderr_fd, [&](int i, std::string_view bytes) {
+      drain(out.get(), err.get(), [&](int i, std::string_view bytes) {
         pending[i] += bytes;
         emit_lines(i, false);
       });
       emit_lines(0, true);
       emit_lines(1, true);
-      ::close(s.stdout_fd);
-      ::close(s.stderr_fd);
-      const int status = wait_for(s.pid);
+      out.reset();
+      err.reset();
+      const int status = wait_for_child(pid);
       {
         std::lock_guard lock(registry->m);
-        registry->children.erase(s.pid);
+        registry->children.erase(pid);
       }
       {
         std::lock_guard lock(child->m);
-        close_fd(child->stdin_fd);
+        child->stdin_pipe.reset();
       }
       if (events) events(event("Terminated", exit_fields(status)));
     }).detach();
   } catch (const std::system_error& e) {
     // Without a reader the child would block on a full pipe: end it.
     ::kill(pid, SIGKILL);
-    ::close(started->stdout_fd);
-    ::close(started->stderr_fd);
-    wait_for(pid);
+    wait_for_child(pid);
     std::lock_guard lock(registry_->m);
     registry_->children.erase(pid);
-    close_fd(child->stdin_fd);
+    child->stdin_pipe.reset();
     return fail(e.what());
   }
   return std::to_string(pid);
@@ -323,9 +253,9 @@ Result<std::string> ShellPlugin::write_stdin(const nlohmann::json& args) {
   auto child = registry_->find(static_cast<pid_t>(id));
   if (!child) return fail("No spawned child process " + std::to_string(id));
   std::lock_guard lock(child->m);
-  if (child->stdin_fd < 0) return fail("No spawned child process " + std::to_string(id));
+  if (!child->stdin_pipe.valid()) return fail("No spawned child process " + std::to_string(id));
   for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(child->stdin_fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(child->stdin_pipe.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(errno_text(errno));
     done += static_cast<std::size_t>(n);

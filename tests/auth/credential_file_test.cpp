@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -146,12 +147,42 @@ TEST_F(CredentialFile, FolderInThePlaceOfTheFileCannotBeRead) {
 }
 
 TEST_F(CredentialFile, StoreCreatesFoldersAndWritesThreeLinesForOwnerOnly) {
-  const mode_t old_mask = ::umask(0);  // even a permissive mask gives 0600
+  const mode_t old_mask = ::umask(0);  // even a permissive mask gives 0600 and 0700
   ASSERT_TRUE(store_auth_state(R"({"apiKey":"k"})").ok());
   ::umask(old_mask);
   EXPECT_EQ(read(), "{\n  \"auth_state\": \"{\\\"apiKey\\\":\\\"k\\\"}\"\n}");
   EXPECT_EQ(file_mode(path_), 0600u);
   EXPECT_EQ(folder_names(path_.parent_path()), std::vector<std::string>{"cli.json"});
+  // The folders made on the way hold the key: private.
+  EXPECT_EQ(file_mode(path_.parent_path()), 0700u);
+  EXPECT_EQ(file_mode(home_.path() / ".config"), 0700u);
+}
+
+TEST_F(CredentialFile, StoreLeavesTheModeOfAFolderThatExists) {
+  fs::create_directories(path_.parent_path());
+  fs::permissions(path_.parent_path(), fs::perms(0750));
+  ASSERT_TRUE(store_auth_state("S").ok());
+  EXPECT_EQ(file_mode(path_.parent_path()), 0750u);
+}
+
+TEST_F(CredentialFile, LeftoversOfAKilledSaveAreRemovedAndNothingElse) {
+  // What a save killed between writing and renaming leaves: the key in a
+  // file of the save's own pattern.
+  const std::vector<std::string> leftovers = {".cli.json.4242.3735928559.tmp", ".cli.json.1.0.tmp"};
+  const std::vector<std::string> others = {
+      "cli.json", ".cli.json.tmp", ".cli.json.4242.tmp", ".cli.json.42x.1.tmp", ".cli.json.4242.1.tmp.keep",
+      "x.cli.json.4242.1.tmp", ".daemon-config.json.4242.1.tmp", "notes.txt"};
+  for (const auto& name : leftovers) home_.write(".config/ferrowatch/" + name, R"({"auth_state":"key"})");
+  for (const auto& name : others) home_.write(".config/ferrowatch/" + name, "kept");
+  remove_leftover_credential_files();
+  std::vector<std::string> expected = others;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_names(path_.parent_path()), expected);
+
+  // Without a folder there is nothing to do.
+  fs::remove_all(path_.parent_path());
+  remove_leftover_credential_files();
+  EXPECT_FALSE(fs::exists(path_.parent_path()));
 }
 
 TEST_F(CredentialFile, StoreKeepsOtherKeysAndReplacesAnOlderFileWithOwnerOnlyMode) {

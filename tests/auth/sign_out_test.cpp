@@ -69,8 +69,12 @@ TEST_F(Logout, DeletesTheFileThenRestartsTheDaemonBeforeAnswering) {
     SCOPED_TRACE(with_file ? "with a file" : "without a file");
     DaemonFixture daemon;
     if (with_file) home_.write(".config/ferrowatch/cli.json", R"({"auth_state":"x","other":1})");
+    // A save killed before its rename left the key beside the file.
+    const fs::path leftover = cli_json_.parent_path() / ".cli.json.4242.17.tmp";
+    home_.write(".config/ferrowatch/.cli.json.4242.17.tmp", R"({"auth_state":"key"})");
     EXPECT_EQ(outcome(daemon.run(logout(daemon.supervisor(), nullptr))), "null");
     EXPECT_FALSE(fs::exists(cli_json_));
+    EXPECT_FALSE(fs::exists(leftover));
     // The restart had finished when the answer came.
     EXPECT_EQ(daemon.spawned(), 1u);
     EXPECT_TRUE(daemon.snapshot().running);

@@ -6,8 +6,14 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +98,72 @@ TEST_F(ConfigCommands, AnArgumentThatDoesNotFitIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(set(json("text")), prefix + "invalid type: string \"text\", expected struct DaemonConfig");
   EXPECT_EQ(home_.read(file_), "before");
   EXPECT_EQ(std::distance(fs::directory_iterator(home_.path() / ".config/ferrowatch"), fs::directory_iterator()), 1);
+}
+
+TEST_F(ConfigCommands, SetKeepsTheModeOfTheFileAndTheLinkThatPointsToIt) {
+  const fs::path home = home_.path();
+  const fs::path path = home / file_;
+  const fs::path dotfiles = home / "dotfiles";
+  const auto put = [](const fs::path& at, mode_t mode) {
+    std::ofstream(at) << "old";
+    fs::permissions(at, fs::perms(mode));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;  // what stands at the path before
+    fs::path written;               // the file that must hold the new text
+    mode_t mode;                    // its mode afterwards
+    std::optional<fs::path> link;   // the link that must still be at the path
+  };
+  const std::vector<Case> cases = {
+      {"no file yet: 0666 less the mask", [] {}, path, 0644, std::nullopt},
+      {"a 0600 file", [&] { put(path, 0600); }, path, 0600, std::nullopt},
+      {"a 0640 file", [&] { put(path, 0640); }, path, 0640, std::nullopt},
+      {"a relative link into a dotfiles folder",
+       [&] {
+         put(dotfiles / "ferrowatch.json", 0600);
+         fs::create_symlink("../../dotfiles/ferrowatch.json", path);
+       },
+       dotfiles / "ferrowatch.json", 0600, fs::path("../../dotfiles/ferrowatch.json")},
+      {"a chain of links, the last one absolute",
+       [&] {
+         put(dotfiles / "settings.json", 0644);
+         fs::create_symlink(dotfiles / "settings.json", path.parent_path() / "chain");
+         fs::create_symlink("chain", path);
+       },
+       dotfiles / "settings.json", 0644, fs::path("chain")},
+      {"a link to a file not made yet",
+       [&] { fs::create_symlink("../../dotfiles/new.json", path); }, dotfiles / "new.json", 0644,
+       fs::path("../../dotfiles/new.json")},
+  };
+  const mode_t old_mask = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path.parent_path());
+    fs::remove_all(dotfiles);
+    fs::create_directories(path.parent_path());
+    fs::create_directories(dotfiles);
+    c.arrange();
+    EXPECT_EQ(set(json::parse(R"([{},[],7,true])")), "null");
+    std::ifstream in(c.written);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "{\n  \"watch_targets\": {},\n  \"excluded_folders\": [],\n  \"idle_timeout_minutes\": 7,\n"
+              "  \"debug\": true\n}");
+    EXPECT_EQ(fs::status(c.written).permissions(), fs::perms(c.mode));
+    if (c.link) {
+      ASSERT_TRUE(fs::is_symlink(path));
+      EXPECT_EQ(fs::read_symlink(path), *c.link);
+    } else {
+      EXPECT_FALSE(fs::is_symlink(path));
+    }
+    // No temporary file stays in either folder.
+    for (const fs::path& folder : {path.parent_path(), dotfiles}) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+      }
+    }
+  }
+  ::umask(old_mask);
 }
 
 TEST_F(ConfigCommands, SetDoesNotCreateTheFolder) {

@@ -30,7 +30,7 @@ using nlohmann::json;
 
 constexpr const char* bridge_script = R"(
 const post = (cmd, args) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd, args})
-    .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: e.message}));
+    .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: JSON.parse(e.message)}));
 const refused = document.createElement('iframe');
 refused.src = 'data:text/html,<script>parent.frameRan = true<\/script>';
 document.body.appendChild(refused);
@@ -58,7 +58,7 @@ return 'quitting';
 // From the popup's page: the plug-ins behind the permission table.
 constexpr const char* plugin_script = R"(
 const post = (cmd, args) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd, args})
-    .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: e.message}));
+    .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: JSON.parse(e.message)}));
 const events = [];
 let terminated;
 const ended = new Promise((done) => { terminated = done; });
@@ -194,6 +194,10 @@ long index_of(const std::vector<std::string>& lines, const std::string& needle) 
 }
 
 TEST_F(AppEndToEndTest, StartsUpServesTheBridgeReopensAndQuits) {
+  // An earlier run was killed while it saved a sign-in: its temporary copy
+  // holds the key.
+  const fs::path leftover = sandbox_.home() / ".config/ferrowatch/.cli.json.4242.7.tmp";
+  sandbox_.dir().write("home/.config/ferrowatch/.cli.json.4242.7.tmp", R"({"auth_state":"key"})");
   auto app = launch();
   ASSERT_TRUE(app->started());
 
@@ -225,6 +229,7 @@ TEST_F(AppEndToEndTest, StartsUpServesTheBridgeReopensAndQuits) {
   }
   EXPECT_GE(index_of(log, "[sidecar] Resolved path: " + (sandbox_.root() / "bin" / "ferrowatch-sidecar").string()), 0);
   EXPECT_EQ(index_of(log, "Failed to start sidecar"), -1);
+  EXPECT_FALSE(fs::exists(leftover));
 
   // The popup (toggled open by the test hook at 700,30) and the detail window.
   std::optional<test::XTopLevel> popup;

@@ -24,10 +24,13 @@ namespace {
 using gtk::GtkShell;
 using gtk::PageCall;
 using nlohmann::json;
+using namespace std::string_literals;
 
 // A stand-in for the command dispatcher: "echo" answers with its arguments
 // from another thread; "hold" keeps calls until five are waiting, then
-// answers them in reverse order; "fail" rejects; everything else is unknown.
+// answers them in reverse order; "fail" rejects; "refuse" rejects with a
+// text that holds a NUL and a byte that is not UTF-8; everything else is
+// unknown.
 class FakeCommands {
  public:
   void take(PageCall call) {
@@ -46,6 +49,8 @@ class FakeCommands {
       }
     } else if (call.command == "fail") {
       call.reply->reject("Failed to open URL: boom");
+    } else if (call.command == "refuse") {
+      call.reply->reject("Refused:\0 \"after\" the NUL \xff"s);
     } else {
       call.reply->reject("Command " + call.command + " not found");
     }
@@ -104,10 +109,11 @@ class GtkShellTest : public testing::Test {
   std::shared_ptr<GtkShell> shell_;
 };
 
-// Posts each message and collects {ok: value} or {err: message}.
+// Posts each message and collects {ok: value} or {err: text}; both come as
+// JSON text.
 const char* post_all = R"(
   const post = (m) => window.webkit.messageHandlers.ferrowatch.postMessage(m)
-      .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: e.message}));
+      .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: JSON.parse(e.message)}));
   const out = [];
   for (const m of MESSAGES) out.push(await post(m));
   return out;
@@ -146,6 +152,11 @@ TEST_F(GtkShellTest, PageCallsAreAnsweredWithValuesAndRejectionTexts) {
       {DETAIL_LABEL, {{"cmd", "echo"}, {"args", {{"a", {1, nullptr, true, "x\"</script>"}}}}},
        {{"ok", {{"a", {1, nullptr, true, "x\"</script>"}}}}}},
       {DETAIL_LABEL, {{"cmd", "fail"}, {"args", json::object()}}, {{"err", "Failed to open URL: boom"}}},
+      // Whole, past the NUL; the byte that is not UTF-8 as U+FFFD.
+      {DETAIL_LABEL, {{"cmd", "refuse"}, {"args", json::object()}},
+       {{"err", "Refused:\0 \"after\" the NUL \xef\xbf\xbd"s}}},
+      {DETAIL_LABEL, {{"cmd", "no\0such:thing"s}, {"args", json::object()}},
+       {{"err", "Command no\0such:thing not found"s}}},
       {DETAIL_LABEL, {{"cmd", "quit"}, {"args", json::object()}}, {{"err", "Command quit not found"}}},
       {DETAIL_LABEL, {{"cmd", "GET_STATUS"}, {"args", json::object()}},
        {{"err", "Command GET_STATUS not found"}}},

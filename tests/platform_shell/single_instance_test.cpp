@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtk_test_session.hpp"
@@ -15,6 +22,34 @@ namespace fw {
 namespace {
 
 namespace fs = std::filesystem;
+
+using namespace std::chrono_literals;
+
+// A connection to the running instance's socket, as a later launch makes
+// it; its answer waits at most `answer_wait`.
+int connect_to_instance(const fs::path& folder, std::chrono::seconds answer_wait = 30s) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = (folder / "instance.sock").string();
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  timeval tv{};
+  tv.tv_sec = answer_wait.count();
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+// Everything the instance answers until it closes the connection.
+std::string answer_of(int fd) {
+  std::string answer;
+  char buffer[64];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  return answer;
+}
 
 class SingleInstanceTest : public testing::Test {
  protected:
@@ -52,6 +87,70 @@ TEST_F(SingleInstanceTest, LaterLaunchesAskTheFirstToReopenAndCarryTheStartupId)
   Result<gtk::InstanceClaim> next = gtk::claim_single_instance(dir_.path(), "");
   ASSERT_TRUE(next.ok()) << next.error();
   EXPECT_TRUE(next.value().primary);
+}
+
+TEST_F(SingleInstanceTest, ALineTrickledInLeavesTheMainLoopServing) {
+  Result<gtk::InstanceClaim> first = gtk::claim_single_instance(dir_.path(), "");
+  ASSERT_TRUE(first.ok()) << first.error();
+  std::vector<std::string> reopened;
+  first.value().primary->listen([&](std::string id) { reopened.push_back(std::move(id)); }, 10min);
+
+  const int fd = connect_to_instance(dir_.path());
+  ASSERT_GE(fd, 0);
+  const std::string line = "reopen trickled-id\n";
+  std::atomic<std::size_t> sent{0};
+  std::atomic<std::size_t> seen_by_main_loop{0};
+  auto client = std::async(std::launch::async, [&] {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      // Each byte only once the main loop has run since the one before.
+      const auto give_up = std::chrono::steady_clock::now() + 30s;
+      while (seen_by_main_loop < i && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+      if (::send(fd, &line[i], 1, MSG_NOSIGNAL) != 1) return "send failed after " + std::to_string(i) + " bytes";
+      sent = i + 1;
+    }
+    return answer_of(fd);
+  });
+  EXPECT_TRUE(test::pump_until([&] {
+    seen_by_main_loop = sent.load();
+    return client.wait_for(0s) == std::future_status::ready;
+  }, 60s));
+  EXPECT_EQ(client.get(), "ok\n");
+  EXPECT_EQ(reopened, std::vector<std::string>{"trickled-id"});
+  ::close(fd);
+}
+
+TEST_F(SingleInstanceTest, ALineNotCompleteByItsDeadlineIsDroppedUnanswered) {
+  Result<gtk::InstanceClaim> first = gtk::claim_single_instance(dir_.path(), "");
+  ASSERT_TRUE(first.ok()) << first.error();
+  std::vector<std::string> reopened;
+  first.value().primary->listen([&](std::string id) { reopened.push_back(std::move(id)); }, 300ms);
+
+  const int fd = connect_to_instance(dir_.path());
+  ASSERT_GE(fd, 0);
+  // A byte every 20 ms, never a line feed: no single read waits long, the
+  // line as a whole does. 2,000 bytes would take 40 s.
+  constexpr std::size_t bytes = 2000;
+  auto client = std::async(std::launch::async, [&] {
+    const std::string text = "reopen " + std::string(bytes, 'x');
+    std::size_t sent = 0;
+    while (sent < bytes && ::send(fd, &text[sent], 1, MSG_NOSIGNAL) == 1) {
+      ++sent;
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::make_pair(sent, answer_of(fd));
+  });
+  ASSERT_TRUE(test::pump_until([&] { return client.wait_for(0s) == std::future_status::ready; }, 90s));
+  const auto [sent, answer] = client.get();
+  EXPECT_LT(sent, bytes) << "the connection outlived its deadline";
+  EXPECT_EQ(answer, "");
+  EXPECT_TRUE(reopened.empty());
+  ::close(fd);
+
+  // The instance goes on answering the next launch.
+  auto later = std::async(std::launch::async, [&] { return gtk::claim_single_instance(dir_.path(), "next").ok(); });
+  ASSERT_TRUE(test::pump_until([&] { return later.wait_for(0s) == std::future_status::ready; }));
+  EXPECT_TRUE(later.get());
+  EXPECT_EQ(reopened, std::vector<std::string>{"next"});
 }
 
 TEST_F(SingleInstanceTest, TheFolderMustBePrivateToTheUser) {

@@ -113,8 +113,9 @@ function mockBridge(scenario: Scenario) {
         postMessage(message: { cmd: string; args: unknown }) {
           calls.push(message);
           const reply = scenario.replies[message.cmd];
-          if (!reply) return Promise.reject(new Error(`Command ${message.cmd} not found`));
-          if ('error' in reply) return Promise.reject(new Error(reply.error));
+          // The shell refuses with the JSON text of the error text.
+          if (!reply) return Promise.reject(new Error(JSON.stringify(`Command ${message.cmd} not found`)));
+          if ('error' in reply) return Promise.reject(new Error(JSON.stringify(reply.error)));
           // The shell answers with JSON text.
           return Promise.resolve(JSON.stringify(reply.result ?? null));
         },

@@ -19,9 +19,12 @@
  *     result as JSON text (a string: "null" for a command without a result),
  *     since WebKit's hand-over of an object to the page does not keep the
  *     order of its keys; `invoke` resolves with the parsed value;
- *   - failure: webkit_script_message_reply_return_error_message with the error
- *     text; WebKit rejects the promise with an Error whose message is the text.
- *     `invoke` hands the page the plain text (a string) as the rejection value.
+ *   - failure: webkit_script_message_reply_return_error_message with the JSON
+ *     text of the error text (WebKit passes the message on as a C string, so a
+ *     NUL would cut a plain text short); WebKit rejects the promise with an
+ *     Error whose message is that JSON text. `invoke` hands the page the whole
+ *     error text (a string) as the rejection value; a message that is not the
+ *     JSON text of a string (a refusal of WebKit's own) is handed on as it is.
  *   An unknown command is rejected with "Command {name} not found".
  *
  * Events. The page subscribes with the shell command "event:listen" and
@@ -62,8 +65,19 @@ declare global {
 
 const HANDLER_NAME = 'ferrowatch';
 
+/** The error text the shell sent as JSON text; any other message as it is. */
+function refusalText(message: string): CommandError {
+  if (!message.startsWith('"')) return message;
+  try {
+    const text: unknown = JSON.parse(message);
+    return typeof text === 'string' ? text : message;
+  } catch {
+    return message;
+  }
+}
+
 function errorText(reason: unknown): CommandError {
-  if (reason instanceof Error) return reason.message;
+  if (reason instanceof Error) return refusalText(reason.message);
   if (typeof reason === 'string') return reason;
   return reason === undefined || reason === null ? '' : String(reason);
 }

@@ -14,9 +14,12 @@ describe('invoke', () => {
   });
 
   it.each([
-    ['an Error, as WebKit rejects', new Error('Invalid API key'), 'Invalid API key'],
+    ['the JSON text the shell refuses with', new Error('"Invalid API key"'), 'Invalid API key'],
+    ['a refusal holding a NUL and quotes', new Error('"Refused:\\u0000 \\"after\\" the NUL"'), 'Refused:\0 "after" the NUL'],
+    ['a plain Error, as WebKit refuses on its own', new Error('Invalid API key'), 'Invalid API key'],
+    ['a message that only starts like JSON text', new Error('"unfinished'), '"unfinished'],
     ['an Error without a message', new Error(''), ''],
-  ])('rejects with the plain text of %s', async (_, reply, text) => {
+  ])('rejects with the whole text of %s', async (_, reply, text) => {
     installMockBridge({ login: reply });
     await expect(invoke('login')).rejects.toBe(text);
   });

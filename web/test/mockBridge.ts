@@ -19,7 +19,8 @@ export interface MockBridge {
 /**
  * Installs window.webkit.messageHandlers.ferrowatch. `replies` maps a command
  * to its result (or a function of the arguments); an Error thrown or given
- * rejects like WebKit does. Commands listed in `deferred` stay unanswered
+ * rejects as it is (as WebKit does on its own); the texts of `pending` and of
+ * an unknown command are refused as the shell refuses, with their JSON text. Commands listed in `deferred` stay unanswered
  * until the test settles them through `pending`.
  */
 export function installMockBridge(
@@ -33,11 +34,11 @@ export function installMockBridge(
     if (deferred.includes(cmd)) {
       return new Promise((resolve, reject) => {
         const queue = queues.get(cmd) ?? [];
-        queue.push({ resolve, reject: (text) => reject(new Error(text)) });
+        queue.push({ resolve, reject: (text) => reject(new Error(JSON.stringify(text))) });
         queues.set(cmd, queue);
       });
     }
-    if (!(cmd in replies)) throw new Error(`Command ${cmd} not found`);
+    if (!(cmd in replies)) throw new Error(JSON.stringify(`Command ${cmd} not found`));
     const reply = replies[cmd];
     const value = typeof reply === 'function' ? (reply as (a: typeof args) => unknown)(args) : reply;
     if (value instanceof Error) throw value;

@@ -23,6 +23,7 @@
 #include "app/startup_tasks.hpp"
 #include "app/window_specs.hpp"
 #include "commands/account_command_bodies.hpp"
+#include "commands/cli_json.hpp"
 #include "commands/command_context.hpp"
 #include "platform/linux/gobject_util.hpp"
 #include "platform/linux/gtk_shell.hpp"
@@ -298,6 +299,9 @@ void app_setup(Application& app) {
   gtk::claim_main_context();
   auto* app = new Application();  // lives until the process ends
   app->instance = claim_instance_or_exit();
+  // Only the one instance gets here, so no save of ours is under way: a
+  // temporary credential file now is one a killed run left, with a key in it.
+  remove_leftover_credential_files();
 
   // Builder and its plug-ins, in this order: launch at login, shell, updater.
   app->plugins = gtk::register_plugins();

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/linux/gobject_util.hpp"
 
 namespace fw::gtk {
@@ -42,7 +44,13 @@ void ScriptReply::resolve(std::string json_text) {
 void ScriptReply::reject(std::string text) {
   Pending* p = take();
   if (p == nullptr) return;
-  invoke_on_main([p, message = std::move(text)] {
+  // WebKit takes the message as a C string read as UTF-8: a NUL would cut
+  // the text there, and bytes that are not UTF-8 would empty it. The page
+  // gets the JSON text of the refusal instead (pure ASCII escapes for
+  // every control character, invalid bytes as U+FFFD) and its bridge reads
+  // the whole text back from it, as it parses a result's JSON text.
+  std::string message = nlohmann::json(std::move(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  invoke_on_main([p, message = std::move(message)] {
     webkit_script_message_reply_return_error_message(p->reply, message.c_str());
     delete p;
   });

@@ -23,7 +23,9 @@ class ScriptReply {
   // Resolves the page's promise with `json_text` itself (a string the
   // page's bridge parses).
   void resolve(std::string json_text);
-  // Rejects the page's promise with an Error whose message is `text`.
+  // Rejects the page's promise with an Error whose message is the JSON
+  // text of `text` (a string the page's bridge parses), so that the whole
+  // text arrives, NULs included.
   void reject(std::string text);
 
  private:

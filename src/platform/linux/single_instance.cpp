@@ -1,6 +1,7 @@
 #include "platform/linux/single_instance.hpp"
 
 #include <fcntl.h>
+#include <gio/gunixinputstream.h>
 #include <glib-unix.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <thread>
 #include <utility>
+
+#include "platform/linux/gobject_util.hpp"
 
 namespace fw::gtk {
 namespace {
@@ -141,44 +144,110 @@ Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
   return claim;
 }
 
+// One accepted connection whose line is read asynchronously.
+struct PrimaryInstance::Client {
+  Client(PrimaryInstance* instance, int socket)
+      : owner(instance), fd(socket), stream(g_unix_input_stream_new(socket, FALSE)), cancellable(g_cancellable_new()) {}
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  PrimaryInstance* owner;  // null once the instance has gone
+  int fd;
+  GObjectPtr<GInputStream> stream;  // reads fd, never closes it
+  GObjectPtr<GCancellable> cancellable;
+  guint deadline = 0;
+  std::string line;
+  char buffer[256] = {};
+
+  ~Client() {
+    if (deadline != 0) g_source_remove(deadline);
+    ::close(fd);
+  }
+};
+
 PrimaryInstance::PrimaryInstance(int lock_fd, int socket_fd, std::filesystem::path socket_path)
     : lock_fd_(lock_fd), socket_fd_(socket_fd), socket_path_(std::move(socket_path)) {}
 
 PrimaryInstance::~PrimaryInstance() {
   if (watch_ != 0) g_source_remove(watch_);
+  // A read under way still calls back: the client is freed then.
+  for (Client* client : clients_) {
+    client->owner = nullptr;
+    if (client->deadline != 0) g_source_remove(std::exchange(client->deadline, 0));
+    g_cancellable_cancel(client->cancellable.get());
+  }
   ::unlink(socket_path_.c_str());
   ::close(socket_fd_);
   ::close(lock_fd_);
 }
 
-void PrimaryInstance::listen(std::function<void(std::string)> on_reopen) {
+void PrimaryInstance::listen(std::function<void(std::string)> on_reopen, std::chrono::milliseconds line_deadline) {
   on_reopen_ = std::move(on_reopen);
+  line_deadline_ = line_deadline;
   watch_ = g_unix_fd_add(socket_fd_, G_IO_IN, on_connection, this);
 }
 
 gboolean PrimaryInstance::on_connection(gint fd, GIOCondition, gpointer data) {
   auto* self = static_cast<PrimaryInstance*>(data);
-  int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-  if (client < 0) return G_SOURCE_CONTINUE;
+  int accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (accepted < 0) return G_SOURCE_CONTINUE;
   // Only this user's own launches may ask (the folder is private as well).
   ucred peer{};
   socklen_t size = sizeof peer;
-  if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
-    ::close(client);
+  if (::getsockopt(accepted, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+    ::close(accepted);
     return G_SOURCE_CONTINUE;
   }
-  set_timeout(client, SO_RCVTIMEO, std::chrono::seconds(1));
-  const std::string line = read_line(client);
-  constexpr std::string_view verb = "reopen";
-  if (line.substr(0, verb.size()) != verb) {
-    ::close(client);
-    return G_SOURCE_CONTINUE;
-  }
-  std::string startup_id = line.size() > verb.size() + 1 ? line.substr(verb.size() + 1) : "";
-  write_all(client, "ok\n");
-  ::close(client);
-  if (self->on_reopen_) self->on_reopen_(std::move(startup_id));
+  auto* client = new Client(self, accepted);
+  self->clients_.insert(client);
+  // One deadline for the whole line: a client that sends a byte now and
+  // then cannot keep its connection, or the reopen, waiting for long.
+  client->deadline = g_timeout_add(static_cast<guint>(self->line_deadline_.count()), on_deadline, client);
+  read_more(client);
   return G_SOURCE_CONTINUE;
+}
+
+void PrimaryInstance::read_more(Client* client) {
+  // A socket is pollable: the read waits on the main loop, in no thread.
+  g_input_stream_read_async(client->stream.get(), client->buffer, sizeof client->buffer, G_PRIORITY_DEFAULT,
+                            client->cancellable.get(), on_read, client);
+}
+
+void PrimaryInstance::on_read(GObject* stream, GAsyncResult* result, gpointer data) {
+  auto* client = static_cast<Client*>(data);
+  GError* error = nullptr;
+  const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, &error);
+  if (error != nullptr) g_error_free(error);
+  if (client->owner == nullptr) {
+    delete client;
+    return;
+  }
+  // Cancelled at the deadline, or the connection failed: dropped unanswered.
+  if (n < 0) return client->owner->finish(client, false);
+  client->line.append(client->buffer, static_cast<std::size_t>(n));
+  const bool ended = n == 0 || client->line.find('\n') != std::string::npos || client->line.size() >= max_message;
+  if (ended) return client->owner->finish(client, true);
+  read_more(client);
+}
+
+gboolean PrimaryInstance::on_deadline(gpointer data) {
+  auto* client = static_cast<Client*>(data);
+  client->deadline = 0;
+  g_cancellable_cancel(client->cancellable.get());
+  return G_SOURCE_REMOVE;
+}
+
+void PrimaryInstance::finish(Client* client, bool line_complete) {
+  std::string line = std::move(client->line);
+  if (auto end = line.find('\n'); end != std::string::npos) line.resize(end);
+  constexpr std::string_view verb = "reopen";
+  const bool reopen = line_complete && line.substr(0, verb.size()) == verb;
+  // The answer is three bytes on a fresh connection: the socket takes them
+  // at once, or the client is gone and they are not needed.
+  if (reopen) ::send(client->fd, "ok\n", 3, MSG_NOSIGNAL | MSG_DONTWAIT);
+  clients_.erase(client);
+  delete client;
+  if (reopen && on_reopen_) on_reopen_(line.size() > verb.size() + 1 ? line.substr(verb.size() + 1) : "");
 }
 
 }  // namespace fw::gtk

@@ -5,12 +5,14 @@
 // notification id on) and exits. The folder is $XDG_RUNTIME_DIR/ferrowatch
 // (else /tmp/ferrowatch-<uid>), private to the user.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
-#include <glib.h>
+#include <gio/gio.h>
 
 #include "util/result.hpp"
 
@@ -24,18 +26,34 @@ class PrimaryInstance {
   PrimaryInstance(const PrimaryInstance&) = delete;
   PrimaryInstance& operator=(const PrimaryInstance&) = delete;
 
+  // How long a later launch has for its whole line, however it trickles in.
+  static constexpr std::chrono::milliseconds default_line_deadline{2000};
+
   // Watches the socket on the main loop: `on_reopen(startup_id)` runs on the
-  // main thread for every later launch (startup_id may be empty).
-  void listen(std::function<void(std::string startup_id)> on_reopen);
+  // main thread for every later launch (startup_id may be empty). A line is
+  // read without ever blocking the main loop; one that is not complete
+  // `line_deadline` after its client connected is dropped unanswered.
+  void listen(std::function<void(std::string startup_id)> on_reopen,
+              std::chrono::milliseconds line_deadline = default_line_deadline);
 
  private:
+  struct Client;
   static gboolean on_connection(gint fd, GIOCondition condition, gpointer self);
+  static void read_more(Client* client);
+  static void on_read(GObject* stream, GAsyncResult* result, gpointer client);
+  static gboolean on_deadline(gpointer client);
+  // Ends a client's connection; answers "ok" and reports the reopen when
+  // its line asked for one.
+  void finish(Client* client, bool line_complete);
 
   int lock_fd_;
   int socket_fd_;
   std::filesystem::path socket_path_;
   guint watch_ = 0;
   std::function<void(std::string)> on_reopen_;
+  std::chrono::milliseconds line_deadline_ = default_line_deadline;
+  // Connections whose line is still being read.
+  std::set<Client*> clients_;
 };
 
 struct InstanceClaim {

@@ -6,6 +6,7 @@
 
 #include "app/page_origin.hpp"
 #include "platform/linux/gobject_util.hpp"
+#include "platform/linux/script_reply.hpp"
 
 namespace fw::gtk {
 namespace {
@@ -179,7 +180,7 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<WebWindow*>(self);
   if (w->view_ == nullptr || !w->hooks_.message) {
-    webkit_script_message_reply_return_error_message(reply, "Window is closing");
+    ScriptReply(reply, jsc_value_get_context(value)).reject("Window is closing");
     return TRUE;
   }
   w->hooks_.message(*w, value, reply);
