@@ -97,7 +97,9 @@ asio::awaitable<CURLcode> CurlMulti::run_on_strand(std::shared_ptr<CurlMulti> se
   // here the socket waits and the timer drive the transfer to its end.
   asio::error_code signalled;
   co_await transfer.done_signal.async_wait(asio::redirect_error(asio::use_awaitable, signalled));
-  co_return transfer.result;
+  // Only the transfer's end cancels the signal; any other wake-up leaves it
+  // unfinished, and the frame's end takes it out of the multi handle.
+  co_return transfer.done ? transfer.result : CURLE_ABORTED_BY_CALLBACK;
 }
 
 // libcurl's callbacks run inside calls made on the strand. They only
@@ -181,8 +183,27 @@ void CurlMulti::on_ready(const std::shared_ptr<Watch>& watch, int direction, con
 
 void CurlMulti::act(curl_socket_t socket, int events) {
   int running = 0;
-  curl_multi_socket_action(multi_, socket, events, &running);
+  const CURLMcode rc = curl_multi_socket_action(multi_, socket, events, &running);
   finish_done();
+  // A bad or stale socket concerns that socket only; these leave the multi
+  // handle unable to go on, and no transfer would report its end.
+  if (rc == CURLM_OUT_OF_MEMORY || rc == CURLM_INTERNAL_ERROR || rc == CURLM_ABORTED_BY_CALLBACK) {
+    fail_all(rc == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_ABORTED_BY_CALLBACK);
+  }
+}
+
+void CurlMulti::fail_all(CURLcode result) {
+  while (!transfers_.empty()) {
+    auto [easy, transfer] = *transfers_.begin();
+    take_out(easy);
+    settle(*transfer, result);
+  }
+}
+
+void CurlMulti::settle(Transfer& transfer, CURLcode result) {
+  transfer.result = result;
+  transfer.done = true;
+  transfer.done_signal.cancel();
 }
 
 void CurlMulti::finish_done() {
@@ -196,9 +217,7 @@ void CurlMulti::finish_done() {
     if (found == transfers_.end()) continue;
     Transfer* transfer = found->second;
     take_out(easy);
-    transfer->result = result;
-    transfer->done = true;
-    transfer->done_signal.cancel();
+    settle(*transfer, result);
   }
 }
 

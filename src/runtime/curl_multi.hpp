@@ -56,6 +56,8 @@ class CurlMulti : public std::enable_shared_from_this<CurlMulti> {
   void on_ready(const std::shared_ptr<Watch>& watch, int direction, const asio::error_code& ec);
   void act(curl_socket_t socket, int events);
   void finish_done();
+  void fail_all(CURLcode result);
+  static void settle(Transfer& transfer, CURLcode result);
   void take_out(CURL* easy);
 
   Strand strand_;
