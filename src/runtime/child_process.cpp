@@ -64,7 +64,9 @@ class SpawnSetup {
     // Runs in the child after the streams are in place: GTK, WebKit, GLib
     // and others open descriptors without close-on-exec, and the
     // application's own parent may have left some open (glibc 2.34+).
-    posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+    if (int err = posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1); err != 0) {
+      return fail(system_error_text(err));
+    }
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
