@@ -81,8 +81,10 @@ asio::awaitable<Result<std::string>> check_auth() {
 asio::awaitable<Result<std::string>> logout(Supervisor& supervisor, AppHandle app) {
   auto path = cli_json_path();
   if (!path) co_return std::move(path).take_error();
-  // A save killed before its rename leaves a copy holding a key beside the file.
-  remove_leftover_temporary_files(*path);
+  // A save killed before its rename leaves a copy holding a key beside the
+  // file. A copy of this process's own is a sign-in's save under way: the
+  // start-up clean-up already took any of an earlier process with our pid.
+  remove_leftover_temporary_files(*path, ::getpid());
   if (path_exists(*path) && ::unlink(path->c_str()) != 0) {
     co_return fail("Failed to delete cli.json: " + std::system_category().message(errno));
   }

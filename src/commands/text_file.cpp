@@ -54,8 +54,9 @@ bool all_digits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// Whether `name` is one temporary_name makes for a file named `target`.
-bool is_temporary_name_of(std::string_view name, std::string_view target) {
+// Whether `name` is one temporary_name makes for a file named `target`,
+// by a process other than `saving`.
+bool is_temporary_name_of(std::string_view name, std::string_view target, std::optional<pid_t> saving) {
   const std::string head = "." + std::string(target) + ".";
   // In ".cli.json.tmp" the head and the suffix overlap.
   if (name.size() < head.size() + temporary_suffix.size() || !name.starts_with(head) ||
@@ -65,7 +66,10 @@ bool is_temporary_name_of(std::string_view name, std::string_view target) {
   name.remove_prefix(head.size());
   name.remove_suffix(temporary_suffix.size());
   const auto dot = name.find('.');
-  return dot != std::string_view::npos && all_digits(name.substr(0, dot)) && all_digits(name.substr(dot + 1));
+  if (dot == std::string_view::npos || !all_digits(name.substr(0, dot)) || !all_digits(name.substr(dot + 1))) {
+    return false;
+  }
+  return !saving || name.substr(0, dot) != std::to_string(*saving);
 }
 
 // The file a chain of symbolic links at `path` ends at, or `path` itself
@@ -170,11 +174,11 @@ Result<void> replace_private_file(const fs::path& path, std::string_view text) {
   return write_and_rename(path, text, owner_read_write, owner_read_write);
 }
 
-void remove_leftover_temporary_files(const fs::path& path) {
+void remove_leftover_temporary_files(const fs::path& path, std::optional<pid_t> saving) {
   const std::string target = path.filename().string();
   std::error_code ec;
   for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-    if (is_temporary_name_of(it->path().filename().string(), target)) ::unlink(it->path().c_str());
+    if (is_temporary_name_of(it->path().filename().string(), target, saving)) ::unlink(it->path().c_str());
   }
 }
 

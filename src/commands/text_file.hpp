@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,7 +45,9 @@ Result<void> replace_private_file(const std::filesystem::path& path, std::string
 // killed between writing the new file and renaming it: the files in the
 // folder of `path` named like the replacements' temporary files,
 // ".<name>.<pid>.<number>.tmp". Nothing else is touched; failures are
-// ignored (a file that cannot be removed stays).
-void remove_leftover_temporary_files(const std::filesystem::path& path);
+// ignored (a file that cannot be removed stays). Files of the process
+// `saving` are a replacement under way and stay as well.
+void remove_leftover_temporary_files(const std::filesystem::path& path,
+                                     std::optional<pid_t> saving = std::nullopt);
 
 }  // namespace fw

@@ -2,6 +2,7 @@
 // restart through a real supervisor.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -72,9 +73,14 @@ TEST_F(Logout, DeletesTheFileThenRestartsTheDaemonBeforeAnswering) {
     // A save killed before its rename left the key beside the file.
     const fs::path leftover = cli_json_.parent_path() / ".cli.json.4242.17.tmp";
     home_.write(".config/ferrowatch/.cli.json.4242.17.tmp", R"({"auth_state":"key"})");
+    // A sign-in of this process between writing its copy and renaming it.
+    const std::string own_name = ".cli.json." + std::to_string(::getpid()) + ".9.tmp";
+    home_.write(".config/ferrowatch/" + own_name, R"({"auth_state":"new"})");
     EXPECT_EQ(outcome(daemon.run(logout(daemon.supervisor(), nullptr))), "null");
     EXPECT_FALSE(fs::exists(cli_json_));
     EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(cli_json_.parent_path() / own_name));
+    fs::remove(cli_json_.parent_path() / own_name);
     // The restart had finished when the answer came.
     EXPECT_EQ(daemon.spawned(), 1u);
     EXPECT_TRUE(daemon.snapshot().running);
