@@ -119,32 +119,33 @@ TEST_F(SingleInstanceTest, ALineTrickledInLeavesTheMainLoopServing) {
   ::close(fd);
 }
 
-TEST_F(SingleInstanceTest, ALineNotCompleteByItsDeadlineIsDroppedUnanswered) {
+TEST_F(SingleInstanceTest, ALineWithoutItsLineFeedIsDroppedUnanswered) {
   Result<gtk::InstanceClaim> first = gtk::claim_single_instance(dir_.path(), "");
   ASSERT_TRUE(first.ok()) << first.error();
   std::vector<std::string> reopened;
   first.value().primary->listen([&](std::string id) { reopened.push_back(std::move(id)); }, 300ms);
 
-  const int fd = connect_to_instance(dir_.path());
-  ASSERT_GE(fd, 0);
-  // A byte every 20 ms, never a line feed: no single read waits long, the
-  // line as a whole does. 2,000 bytes would take 40 s.
-  constexpr std::size_t bytes = 2000;
-  auto client = std::async(std::launch::async, [&] {
-    const std::string text = "reopen " + std::string(bytes, 'x');
-    std::size_t sent = 0;
-    while (sent < bytes && ::send(fd, &text[sent], 1, MSG_NOSIGNAL) == 1) {
-      ++sent;
-      std::this_thread::sleep_for(20ms);
-    }
-    return std::make_pair(sent, answer_of(fd));
-  });
-  ASSERT_TRUE(test::pump_until([&] { return client.wait_for(0s) == std::future_status::ready; }, 90s));
-  const auto [sent, answer] = client.get();
-  EXPECT_LT(sent, bytes) << "the connection outlived its deadline";
-  EXPECT_EQ(answer, "");
-  EXPECT_TRUE(reopened.empty());
-  ::close(fd);
+  struct Case {
+    const char* name;
+    bool end_stream;  // the client ends its side after the partial line
+  };
+  for (const Case& c : {Case{"kept open until the deadline", false}, Case{"ended before a line feed", true}}) {
+    SCOPED_TRACE(c.name);
+    const int fd = connect_to_instance(dir_.path());
+    ASSERT_GE(fd, 0);
+    // Whether the instance closed the connection (the read ends) without a
+    // byte of answer, rather than the read's own time-out passing.
+    auto client = std::async(std::launch::async, [&] {
+      if (::send(fd, "reopen partial", 14, MSG_NOSIGNAL) != 14) return false;
+      if (c.end_stream) ::shutdown(fd, SHUT_WR);
+      char byte = 0;
+      return ::recv(fd, &byte, 1, 0) == 0;
+    });
+    ASSERT_TRUE(test::pump_until([&] { return client.wait_for(0s) == std::future_status::ready; }, 60s));
+    EXPECT_TRUE(client.get());
+    EXPECT_TRUE(reopened.empty());
+    ::close(fd);
+  }
 
   // The instance goes on answering the next launch.
   auto later = std::async(std::launch::async, [&] { return gtk::claim_single_instance(dir_.path(), "next").ok(); });

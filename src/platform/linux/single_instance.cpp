@@ -225,8 +225,10 @@ void PrimaryInstance::on_read(GObject* stream, GAsyncResult* result, gpointer da
   // Cancelled at the deadline, or the connection failed: dropped unanswered.
   if (n < 0) return client->owner->finish(client, false);
   client->line.append(client->buffer, static_cast<std::size_t>(n));
-  const bool ended = n == 0 || client->line.find('\n') != std::string::npos || client->line.size() >= max_message;
-  if (ended) return client->owner->finish(client, true);
+  // Only a line feed completes the line; a connection that ends, or grows
+  // past the limit, before one is dropped unanswered.
+  const bool complete = client->line.find('\n') != std::string::npos;
+  if (complete || n == 0 || client->line.size() >= max_message) return client->owner->finish(client, complete);
   read_more(client);
 }
 
