@@ -19,8 +19,13 @@ describe('invoke', () => {
     ['a plain Error, as WebKit refuses on its own', new Error('Invalid API key'), 'Invalid API key'],
     ['a message that only starts like JSON text', new Error('"unfinished'), '"unfinished'],
     ['an Error without a message', new Error(''), ''],
-  ])('rejects with the whole text of %s', async (_, reply, text) => {
-    installMockBridge({ login: reply });
+  ])('rejects with the whole text of %s', async (_, refusal, text) => {
+    // Thrown, the Error reaches the page as WebKit hands it over.
+    installMockBridge({
+      login: () => {
+        throw refusal;
+      },
+    });
     await expect(invoke('login')).rejects.toBe(text);
   });
 

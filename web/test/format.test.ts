@@ -72,6 +72,7 @@ describe('durations', () => {
     [1439.6, '24h'],
     [120.4, '2h'],
     [600.5, '10h 1m'],
+    [6e22, '1000000000000000000000h'], // not "1e+21h"
   ])('formatDuration(%s) = %s', (minutes, text) => {
     expect(formatDuration(minutes)).toBe(text);
   });
@@ -88,6 +89,7 @@ describe('durations', () => {
     [119.6 / 60, '2h'],
     [2.0083, '2h'],
     [25.25, '25h 15m'],
+    [1e21, '1000000000000000000000h'],
   ])('formatHours(%s) = %s', (hours, text) => {
     expect(formatHours(hours)).toBe(text);
   });

@@ -18,10 +18,11 @@ export interface MockBridge {
 
 /**
  * Installs window.webkit.messageHandlers.ferrowatch. `replies` maps a command
- * to its result (or a function of the arguments); an Error thrown or given
- * rejects as it is (as WebKit does on its own); the texts of `pending` and of
- * an unknown command are refused as the shell refuses, with their JSON text. Commands listed in `deferred` stay unanswered
- * until the test settles them through `pending`.
+ * to its result (or a function of the arguments); an Error given, the texts of
+ * `pending` and an unknown command are refused as the shell refuses, with the
+ * JSON text of their message; an Error thrown by a reply function rejects as
+ * it is, as WebKit's own refusals do. Commands listed in `deferred` stay
+ * unanswered until the test settles them through `pending`.
  */
 export function installMockBridge(
   replies: Record<string, Reply> = {},
@@ -41,7 +42,7 @@ export function installMockBridge(
     if (!(cmd in replies)) throw new Error(JSON.stringify(`Command ${cmd} not found`));
     const reply = replies[cmd];
     const value = typeof reply === 'function' ? (reply as (a: typeof args) => unknown)(args) : reply;
-    if (value instanceof Error) throw value;
+    if (value instanceof Error) throw new Error(JSON.stringify(value.message));
     // The shell answers with JSON text.
     return JSON.stringify(value ?? null);
   });

@@ -8,8 +8,9 @@ const shown = (x: number | null | undefined): number | null => (Number.isFinite(
 
 /** Whole hours and the rounded remaining minutes, with 60 minutes carried. */
 function hoursAndMinutes(hours: number, minutes: number): string {
-  if (minutes === 60) return `${hours + 1}h`;
-  return minutes > 0 ? `${hours}h ${minutes}m` : `${hours}h`;
+  // Plain digits however large: a template would write 1e21 as "1e+21".
+  if (minutes === 60) return `${plainDecimal(hours + 1)}h`;
+  return minutes > 0 ? `${plainDecimal(hours)}h ${minutes}m` : `${plainDecimal(hours)}h`;
 }
 
 /** Minutes (fractional) as "<1m", "42m", "1h", "1h 5m". */
