@@ -5,23 +5,35 @@ Runs the built application on its own Xvfb with HOME and XDG_RUNTIME_DIR in a
 temporary folder, and prints for its whole process tree (the application, its
 web and network processes, the daemon):
 
-  * popup and detail window open, idle for --idle seconds (default 120): the
-    summed proportional set size (Pss, /proc/<pid>/smaps_rollup) and the CPU
-    time used while idle, as a share of one core;
-  * three windows (popup, detail, settings) against one (the popup alone):
-    the ratio of the summed Pss.
+  * idle CPU, signed out (the sign-in view, its key field focused) and signed
+    in (a stored sign-in: the popup view and the detail window's Home page,
+    their live pollers running), popup and detail window open: after
+    --settle seconds of warm-up, the CPU-seconds each process of the tree
+    used in --idle seconds, their sum as a share of one core, the same share
+    per --slice seconds (a share that still falls shows warm-up not yet
+    over), the summed proportional set size (Pss, /proc/<pid>/smaps_rollup),
+    and the 1-minute load average of the machine at the start and the end;
+  * memory, three windows (popup, detail, settings) against one (the popup
+    alone): the ratio of the summed Pss.
+
+The default --settle of 60 s covers start-up, the caret's 10 s quiet period
+(after it the focused field stops blinking) and the first dozen polls of the
+signed-in pages, during which WebKit's JavaScript tiers compile the pollers'
+code; later slices stay level. The figures move two to three times with the
+load of other work on the machine: compare only runs taken together, and read
+each figure with the load printed beside it. Several --app values are
+measured in turn, state by state and --rounds times over, so that two builds
+are compared under the same load.
 
 The popup is opened and the settings window asked for through the
 application's test hooks (FERROWATCH_TEST_TOGGLE_POPUP, FERROWATCH_TEST_SCRIPT);
 the detail window is closed with WM_DELETE_WINDOW, as a window manager does.
-The daemon next to the executable is used when there is one, else a stand-in
+The daemon next to each executable is used when there is one, else a stand-in
 that only reads its input.
 
-With --signed-in a stored sign-in is placed in the temporary home first, so
-the windows show their live pages (popup view, the detail window's Home page)
-instead of the sign-in view.
-
-Usage: bench/shell_footprint.py [--app build/default/bin/ferrowatch] [--idle 120] [--signed-in]
+Usage: bench/shell_footprint.py [--app build/default/bin/ferrowatch ...]
+           [--signed-in | --signed-out] [--settle 60] [--idle 120] [--slice 30]
+           [--rounds 1] [--cpu-only]
 """
 
 import argparse
@@ -46,6 +58,8 @@ SETTINGS_SCRIPT = """
 await window.webkit.messageHandlers.ferrowatch.postMessage({cmd: 'open_settings', args: {}});
 return 'settings';
 """
+
+STATES = ("signed-out", "signed-in")
 
 
 def start_xvfb():
@@ -99,17 +113,26 @@ def pss_kib(pid):
 
 
 def cpu_ticks(pid):
+    """utime + stime of the process, its ended threads included."""
     try:
         with open(f"/proc/{pid}/stat") as f:
             fields = f.read().rsplit(")", 1)[1].split()
-        return int(fields[11]) + int(fields[12])  # utime + stime
+        return int(fields[11]) + int(fields[12])
     except (OSError, IndexError):
         return 0
+
+
+def tree_ticks(root):
+    return {pid: cpu_ticks(pid) for pid in descendants(root)}
 
 
 def tree_pss(root):
     rows = [(pid, process_name(pid), pss_kib(pid)) for pid in descendants(root)]
     return sum(r[2] for r in rows) / 1024.0, rows
+
+
+def load1():
+    return os.getloadavg()[0]
 
 
 class X11:
@@ -158,8 +181,45 @@ def window_with_width(display, width):
     return None
 
 
+# A stored sign-in as the credential file holds it; the key is a made-up one.
+SIGNED_IN_CLI_JSON = json.dumps({"auth_state": json.dumps({
+    "apiKey": "fwt_benchmark", "userId": "u1", "email": "dev@example.com",
+    "authenticatedAt": "2026-01-01T08:00:00+00:00"})})
+
+
+class Sandbox:
+    """The executable and its daemon copied into a temporary folder with a
+    home of their own, signed in or not."""
+
+    def __init__(self, app_path, state):
+        self.folder = tempfile.mkdtemp(prefix="ferrowatch-bench-")
+        os.makedirs(os.path.join(self.folder, "bin"))
+        os.makedirs(os.path.join(self.folder, "home"))
+        if state == "signed-in":
+            config = os.path.join(self.folder, "home", ".config", "ferrowatch")
+            os.makedirs(config)
+            with open(os.path.join(config, "cli.json"), "w") as f:
+                f.write(SIGNED_IN_CLI_JSON)
+        os.makedirs(os.path.join(self.folder, "runtime"), mode=0o700)
+        shutil.copy2(app_path, os.path.join(self.folder, "bin", "ferrowatch"))
+        daemon = os.path.join(os.path.dirname(app_path), "ferrowatch-sidecar")
+        target = os.path.join(self.folder, "bin", "ferrowatch-sidecar")
+        if os.path.exists(daemon):
+            shutil.copy2(daemon, target)
+            self.daemon_kind = "the built daemon"
+        else:
+            with open(target, "w") as f:
+                f.write(STAND_IN_DAEMON)
+            os.chmod(target, 0o755)
+            self.daemon_kind = "a stand-in daemon (no ferrowatch-sidecar next to the application)"
+
+    def remove(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
 class App:
-    def __init__(self, folder, display, script, toggle_popup=True):
+    def __init__(self, sandbox, display, script, toggle_popup=True):
+        folder = sandbox.folder
         with open(os.path.join(folder, "script.js"), "w") as f:
             f.write(script)
         env = dict(os.environ,
@@ -190,8 +250,7 @@ class App:
         return False
 
     def stop(self):
-        pid = self.proc.pid
-        tree = descendants(pid)
+        tree = descendants(self.proc.pid)
         self.proc.kill()
         self.proc.wait()
         for other in tree[1:]:
@@ -201,34 +260,65 @@ class App:
                 pass
 
 
-# A stored sign-in as the credential file holds it; the key is a made-up one.
-SIGNED_IN_CLI_JSON = json.dumps({"auth_state": json.dumps({
-    "apiKey": "fwt_benchmark", "userId": "u1", "email": "dev@example.com",
-    "authenticatedAt": "2026-01-01T08:00:00+00:00"})})
+def measure_idle(app_path, state, display, args):
+    """One idle measurement: a dict of the figures."""
+    sandbox = Sandbox(app_path, state)
+    app = App(sandbox, display, LOADED_SCRIPT)
+    try:
+        if not app.wait_for("[test-script] detail"):
+            sys.exit("the detail page did not load")
+        time.sleep(args.settle)
+        hz = os.sysconf("SC_CLK_TCK")
+        load_start = load1()
+        start = tree_ticks(app.proc.pid)
+        t0 = time.time()
+        slices, previous, t_prev = [], dict(start), t0
+        while time.time() - t0 < args.idle - 1e-3:
+            time.sleep(min(args.slice, args.idle - (time.time() - t0)))
+            now, t_now = tree_ticks(app.proc.pid), time.time()
+            used = sum(ticks - previous.get(pid, 0) for pid, ticks in now.items())
+            slices.append(100.0 * used / hz / (t_now - t_prev))
+            previous, t_prev = now, t_now
+        elapsed = t_prev - t0
+        per_process = {pid: (ticks - start.get(pid, 0)) / hz for pid, ticks in previous.items()}
+        pss, rows = tree_pss(app.proc.pid)
+        load_end = load1()
+    finally:
+        app.stop()
+        sandbox.remove()
+    cpu_s = sum(per_process.values())
+    return {"app": app_path, "state": state, "elapsed": elapsed, "cpu_s": cpu_s,
+            "percent": 100.0 * cpu_s / elapsed, "slices": slices, "per_process": per_process,
+            "rows": rows, "pss": pss, "load_start": load_start, "load_end": load_end,
+            "daemon": sandbox.daemon_kind}
 
 
-def prepare(app_path, signed_in=False):
-    folder = tempfile.mkdtemp(prefix="ferrowatch-bench-")
-    os.makedirs(os.path.join(folder, "bin"))
-    os.makedirs(os.path.join(folder, "home"))
-    if signed_in:
-        config = os.path.join(folder, "home", ".config", "ferrowatch")
-        os.makedirs(config)
-        with open(os.path.join(config, "cli.json"), "w") as f:
-            f.write(SIGNED_IN_CLI_JSON)
-    os.makedirs(os.path.join(folder, "runtime"), mode=0o700)
-    shutil.copy2(app_path, os.path.join(folder, "bin", "ferrowatch"))
-    daemon = os.path.join(os.path.dirname(app_path), "ferrowatch-sidecar")
-    target = os.path.join(folder, "bin", "ferrowatch-sidecar")
-    if os.path.exists(daemon):
-        shutil.copy2(daemon, target)
-        kind = "the built daemon"
-    else:
-        with open(target, "w") as f:
-            f.write(STAND_IN_DAEMON)
-        os.chmod(target, 0o755)
-        kind = "a stand-in daemon (no ferrowatch-sidecar next to the application)"
-    return folder, kind
+def measure_memory(app_path, state, display, settle):
+    """Pss of three windows and of the popup alone."""
+    sandbox = Sandbox(app_path, state)
+    try:
+        app = App(sandbox, display, SETTINGS_SCRIPT)
+        if not app.wait_for("[test-script] detail \"settings\""):
+            sys.exit("the settings window did not open")
+        time.sleep(settle)
+        three, rows3 = tree_pss(app.proc.pid)
+        app.stop()
+
+        app = App(sandbox, display, LOADED_SCRIPT)
+        if not app.wait_for("[test-script] detail"):
+            sys.exit("the detail page did not load")
+        detail = window_with_width(display, 960)
+        if detail is None:
+            sys.exit("the detail window was not found")
+        X11(display).close_window(detail)
+        time.sleep(settle)
+        if window_with_width(display, 960) is not None:
+            sys.exit("the detail window did not close")
+        one, rows1 = tree_pss(app.proc.pid)
+        app.stop()
+    finally:
+        sandbox.remove()
+    return three, rows3, one, rows1
 
 
 def print_rows(rows, cpu=None):
@@ -237,76 +327,71 @@ def print_rows(rows, cpu=None):
         print(f"    {name:<24} pid {pid:<8} Pss {kib / 1024.0:8.1f} MiB{used}")
 
 
+def report_idle(m):
+    print(f"{m['state']}, {m['app']} ({m['daemon']}): popup and detail open, idle {m['elapsed']:.0f} s,"
+          f" load {m['load_start']:.2f} -> {m['load_end']:.2f}")
+    print_rows(m["rows"], m["per_process"])
+    print(f"  Pss of the process tree: {m['pss']:.1f} MiB (goal <= {GOALS['pss_mib']:.0f})")
+    print(f"  CPU of the process tree: {m['cpu_s']:.2f} s = {m['percent']:.3f} % of one core"
+          f" (goal <= {GOALS['cpu_percent']})")
+    print("  per slice: " + "  ".join(f"{p:.3f}" for p in m["slices"]) + " %")
+    sys.stdout.flush()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--app", default="build/default/bin/ferrowatch")
-    parser.add_argument("--idle", type=float, default=120.0)
-    parser.add_argument("--settle", type=float, default=15.0)
-    parser.add_argument("--signed-in", action="store_true")
+    parser.add_argument("--app", action="append",
+                        help="executable to measure (repeat to compare builds); default build/default/bin/ferrowatch")
+    which = parser.add_mutually_exclusive_group()
+    which.add_argument("--signed-in", action="store_true", help="only the signed-in state")
+    which.add_argument("--signed-out", action="store_true", help="only the signed-out state")
+    parser.add_argument("--settle", type=float, default=60.0, help="warm-up before the idle CPU is taken (s)")
+    parser.add_argument("--idle", type=float, default=120.0, help="length of the idle CPU measurement (s)")
+    parser.add_argument("--slice", type=float, default=30.0, help="length of each slice of the idle time (s)")
+    parser.add_argument("--rounds", type=int, default=1, help="measure every state and app this many times")
+    parser.add_argument("--memory-settle", type=float, default=15.0,
+                        help="wait before the three-window and one-window Pss (s)")
+    parser.add_argument("--cpu-only", action="store_true", help="leave out the three-window/one-window memory")
     args = parser.parse_args()
-    if not os.path.exists(args.app):
-        sys.exit(f"{args.app} is not built")
+    apps = args.app or ["build/default/bin/ferrowatch"]
+    for app in apps:
+        if not os.path.exists(app):
+            sys.exit(f"{app} is not built")
+    states = ["signed-in"] if args.signed_in else ["signed-out"] if args.signed_out else list(STATES)
 
     xvfb, display = start_xvfb()
-    folder, daemon_kind = prepare(args.app, args.signed_in)
-    print(f"Application {args.app}, with {daemon_kind}; display {display}")
+    results = []
+    print(f"Display {display}; {os.cpu_count()} cores; load at start {load1():.2f};"
+          f" settle {args.settle:.0f} s, idle {args.idle:.0f} s")
     try:
-        # Popup and detail window open, idle.
-        app = App(folder, display, LOADED_SCRIPT)
-        if not app.wait_for("[test-script] detail"):
-            sys.exit("the detail page did not load")
-        time.sleep(args.settle)
-        tree = descendants(app.proc.pid)
-        ticks0 = {pid: cpu_ticks(pid) for pid in tree}
-        t0 = time.time()
-        time.sleep(args.idle)
-        elapsed = time.time() - t0
-        tree = descendants(app.proc.pid)
-        hz = os.sysconf("SC_CLK_TCK")
-        per_process = {pid: (cpu_ticks(pid) - ticks0.get(pid, 0)) / hz for pid in tree}
-        used = sum(per_process.values())
-        idle_pss, rows = tree_pss(app.proc.pid)
-        app.stop()
-        cpu_percent = 100.0 * used / elapsed
-        print(f"Popup and detail open, idle {elapsed:.0f} s:")
-        print_rows(rows, per_process)
-        print(f"  Pss of the process tree: {idle_pss:.1f} MiB (goal <= {GOALS['pss_mib']:.0f})")
-        print(f"  CPU time while idle: {used:.2f} s = {cpu_percent:.3f} % of one core"
-              f" (goal <= {GOALS['cpu_percent']})")
-
-        # Three windows: popup, detail and settings.
-        app = App(folder, display, SETTINGS_SCRIPT)
-        if not app.wait_for("[test-script] detail \"settings\""):
-            sys.exit("the settings window did not open")
-        time.sleep(args.settle)
-        three, rows3 = tree_pss(app.proc.pid)
-        app.stop()
-
-        # One window: the detail window closed, the popup alone.
-        app = App(folder, display, LOADED_SCRIPT)
-        if not app.wait_for("[test-script] detail"):
-            sys.exit("the detail page did not load")
-        detail = window_with_width(display, 960)
-        if detail is None:
-            sys.exit("the detail window was not found")
-        X11(display).close_window(detail)
-        time.sleep(args.settle)
-        if window_with_width(display, 960) is not None:
-            sys.exit("the detail window did not close")
-        one, rows1 = tree_pss(app.proc.pid)
-        app.stop()
-
-        print("Three windows (popup, detail, settings):")
-        print_rows(rows3)
-        print(f"  Pss {three:.1f} MiB")
-        print("One window (popup):")
-        print_rows(rows1)
-        print(f"  Pss {one:.1f} MiB")
-        print(f"  Ratio three windows / one: {three / one:.2f} (goal <= {GOALS['ratio']})")
+        for round_number in range(1, args.rounds + 1):
+            for state in states:
+                for app in apps:
+                    m = measure_idle(app, state, display, args)
+                    m["round"] = round_number
+                    results.append(m)
+                    report_idle(m)
+        if not args.cpu_only:
+            for state in states:
+                for app in apps:
+                    three, rows3, one, rows1 = measure_memory(app, state, display, args.memory_settle)
+                    print(f"{state}, {app}: three windows (popup, detail, settings):")
+                    print_rows(rows3)
+                    print(f"  Pss {three:.1f} MiB")
+                    print(f"{state}, {app}: one window (popup):")
+                    print_rows(rows1)
+                    print(f"  Pss {one:.1f} MiB")
+                    print(f"  Ratio three windows / one: {three / one:.2f} (goal <= {GOALS['ratio']})")
     finally:
         xvfb.terminate()
         xvfb.wait()
-        shutil.rmtree(folder, ignore_errors=True)
+
+    print(f"Summary (idle {args.idle:.0f} s after {args.settle:.0f} s; load = 1-minute load average):")
+    print(f"  {'state':<11} {'round':>5}  {'load start':>10} {'load end':>8}  {'tree CPU s':>10}"
+          f" {'% of a core':>11}  app")
+    for m in results:
+        print(f"  {m['state']:<11} {m['round']:>5}  {m['load_start']:>10.2f} {m['load_end']:>8.2f}"
+              f"  {m['cpu_s']:>10.2f} {m['percent']:>11.3f}  {m['app']}")
 
 
 if __name__ == "__main__":

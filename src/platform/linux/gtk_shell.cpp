@@ -58,6 +58,11 @@ GtkShell::GtkShell(GtkShellConfig config) : config_(std::move(config)) {
   if (config_.controlled_by_automation) webkit_web_context_set_automation_allowed(context_, TRUE);
   register_page_scheme(context_, config_.pages);
   install_window_css();
+  caret_blink_rule_ = std::make_unique<CaretBlinkRule>(config_.caret_blink_quiet_period, [this] {
+    for (const auto& [label, window] : windows_) {
+      if (window->view() != nullptr) redraw_caret_steadily(window->view());
+    }
+  });
 }
 
 GtkShell::~GtkShell() {

@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 
 #include "app/shell_command_verdict.hpp"
 #include "app/window_specs.hpp"
+#include "platform/linux/caret_blink_rule.hpp"
 #include "platform/linux/page_scheme.hpp"
 #include "platform/linux/script_reply.hpp"
 #include "platform/linux/web_window.hpp"
@@ -55,6 +57,9 @@ struct GtkShellConfig {
   // Told when a window's page has finished loading (test hook).
   std::function<void(std::string_view label, WebKitWebView* view)> page_loaded;
   bool controlled_by_automation = false;
+  // How long the application's windows go without a key or button press
+  // before the text caret stops blinking (CaretBlinkRule).
+  std::chrono::milliseconds caret_blink_quiet_period = CARET_BLINK_QUIET_PERIOD;
   // The software updater's two checks; unset when the build has no updater.
   std::function<void()> check_for_updates_interactive;
   std::function<void()> check_for_updates_background;
@@ -129,6 +134,7 @@ class GtkShell final : public Shell, public PopupWindowOps, public std::enable_s
 
   GtkShellConfig config_;
   WebKitWebContext* context_ = nullptr;
+  std::unique_ptr<CaretBlinkRule> caret_blink_rule_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::atomic<bool> loop_ended_{false};
   std::atomic<int> exit_status_{0};
