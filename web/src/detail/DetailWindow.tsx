@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { memo, useEffect, useState } from 'react';
 import { ConnectPage } from '../connect/ConnectPage';
 import { useLivePoller } from '../data/livePoller';
 import { SessionsPage } from '../sessions/SessionsPage';
@@ -8,7 +8,9 @@ import { DetailSidebar } from './DetailSidebar';
 import { HomePage } from './HomePage';
 import { type PageId, pageTitles, startPageFromHash } from './pages';
 
-function CurrentPage({ page }: { page: PageId }) {
+// The page and the badge depend on nothing the shell's own poller yields:
+// its polls redraw the sidebar alone, and each page redraws after its own.
+const CurrentPage = memo(function CurrentPage({ page }: { page: PageId }) {
   switch (page) {
     case 'sessions':
       return <SessionsPage />;
@@ -19,7 +21,9 @@ function CurrentPage({ page }: { page: PageId }) {
     default:
       return <HomePage />;
   }
-}
+});
+
+const Badge = memo(AccountBadge);
 
 /** The detail window's view: sidebar, header and the current page. */
 export function DetailWindow() {
@@ -35,7 +39,7 @@ export function DetailWindow() {
       <main className="flex min-w-0 flex-1 flex-col overflow-hidden border-t border-l border-(--border) bg-(--bg-secondary)">
         <header className="flex items-center justify-between px-8 pt-[50px] pb-4">
           <h1 className="text-lg font-semibold text-(--text-primary)">{pageTitles[page]}</h1>
-          <AccountBadge />
+          <Badge />
         </header>
         <div className="min-h-0 flex-1 overflow-y-auto">
           <CurrentPage page={page} />

@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { ActivityCard } from '../activity/ActivityCard';
 import { useLivePoller } from '../data/livePoller';
 import { CurrentSessionCard } from '../popup/CurrentSessionCard';
@@ -6,6 +7,9 @@ import { PopupFooter } from '../popup/PopupFooter';
 import { PopupHeader } from '../popup/PopupHeader';
 import { BANNER_DEFAULT_TEXT, showsBanner } from '../popup/status';
 import { TodayCard } from '../popup/TodayCard';
+
+// The footer shows nothing of the poll: the poll redraws the rest alone.
+const Footer = memo(PopupFooter);
 
 /** What the tray popup shows once the user is signed in. */
 export function PopupView() {
@@ -32,7 +36,7 @@ export function PopupView() {
         <CurrentSessionCard todayActivity={todayActivity} />
         <ActivityCard runs={dayActivity} todayActivity={todayActivity} defaultExpanded={false} />
       </div>
-      <PopupFooter />
+      <Footer />
     </div>
   );
 }
