@@ -312,7 +312,7 @@ void AppEndToEndTest::expect_live_figures(const std::string& label, int width, i
                           {"FERROWATCH_TEST_TOGGLE_POPUP", label == "popup" ? "700,30" : ""}});
   ASSERT_TRUE(app->started());
   const std::string prefix = "[test-script] " + label + " ";
-  std::optional<std::string> result = app->wait_for_stdout(prefix, std::chrono::seconds(45));
+  std::optional<std::string> result = app->wait_for_stdout(prefix);
   ASSERT_TRUE(result) << testing::PrintToString(app->stderr_lines());
   const std::string text = json::parse(result->substr(prefix.size()));
   // Only the built pages draw figures; the placeholder page has none.

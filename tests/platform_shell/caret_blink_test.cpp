@@ -148,8 +148,14 @@ TEST_F(CaretBlinkTest, BlinkingStopsAfterTheQuietPeriodAndRestartsAtAKeyOrButton
     ASSERT_EQ(test::run_program(row.argv), 0) << "xdotool (package xdotool)";
     EXPECT_TRUE(test::pump_until([] { return blink_setting(); })) << "blinking did not restart";
   }
-  // The keys reached the focused field: they were the page's own input.
-  EXPECT_EQ(page("return document.getElementById('key').value;"), "\"ab\"");
+  // The keys reached the focused field: they were the page's own input. The
+  // setting follows the press in this process, the web process types the key
+  // later, so wait for the field rather than read it once.
+  std::string typed;
+  EXPECT_TRUE(test::pump_until([&] {
+    typed = page("return document.getElementById('key').value;");
+    return typed == "\"ab\"";
+  })) << "the field holds " << typed;
   // Quiet again: off again, without another press.
   EXPECT_TRUE(test::pump_until([] { return !blink_setting(); }));
   // The rule gone, the session's setting holds again.

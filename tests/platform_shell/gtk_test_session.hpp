@@ -18,9 +18,10 @@ namespace fw::test {
 // `error` when that fails.
 bool start_gtk_session(std::string& error);
 
-// Iterates the default main context until `done` holds or `timeout` passes.
+// Iterates the default main context until `done` holds or `timeout` passes;
+// the deadline only bounds a failure, so it allows for a loaded machine.
 bool pump_until(const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Runs `body` as an async function in the view's page; the JSON of what it
 // returns, or "error: <message>" when it throws.

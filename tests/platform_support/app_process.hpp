@@ -27,13 +27,15 @@ class AppProcess {
   bool started() const { return pid_ > 0; }
   std::vector<std::string> stderr_lines() const;
   std::vector<std::string> stdout_lines() const;
-  // Waits until a line of the stream contains `needle`; that line.
+  // Waits until a line of the stream contains `needle`; that line. The
+  // deadlines only bound a failure: a sanitizer build of the application
+  // starting WebKit on a loaded machine takes well over half a minute.
   std::optional<std::string> wait_for_stderr(const std::string& needle,
-                                             std::chrono::seconds timeout = std::chrono::seconds(30));
+                                             std::chrono::seconds timeout = std::chrono::seconds(120));
   std::optional<std::string> wait_for_stdout(const std::string& needle,
-                                             std::chrono::seconds timeout = std::chrono::seconds(30));
+                                             std::chrono::seconds timeout = std::chrono::seconds(120));
   // The exit status once the child has ended (-1: killed by a signal or timed out).
-  int wait_exit(std::chrono::seconds timeout = std::chrono::seconds(30));
+  int wait_exit(std::chrono::seconds timeout = std::chrono::seconds(120));
 
  private:
   struct Stream {

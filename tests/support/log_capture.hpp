@@ -31,8 +31,10 @@ class LogCapture {
   std::vector<std::string> lines_;
 };
 
-// Polls `condition` until it holds or `timeout` passes.
+// Polls `condition` until it holds or `timeout` passes. Every caller waits
+// for something that must happen, so the deadline only bounds a failure: it
+// is long enough for a sanitizer build on a loaded machine.
 bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 }  // namespace fw::test_support
