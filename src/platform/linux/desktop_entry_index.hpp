@@ -31,9 +31,9 @@ std::vector<std::filesystem::path> xdg_application_dirs();
 // Scans the folders once and again only when one of their modification
 // times changed (installing or removing a file changes it). Earlier folders
 // win for the same id. A Hidden entry is found neither by id nor by class,
-// and takes its id from the later folders too: the Desktop Entry rules make
-// Hidden=true mean that the entry does not exist, which is how a user
-// deletes a system entry. When several entries name the same
+// and hides an entry of the same id in a later folder: under the Desktop
+// Entry rules Hidden=true means that the entry does not exist, which is how
+// a user deletes a system entry. When several entries name the same
 // StartupWMClass, a displayed entry wins over a NoDisplay one (an editor's
 // URL handler names the editor's class too), else the first in folder and
 // file-name order. Safe to use from several threads.
