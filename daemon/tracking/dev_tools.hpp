@@ -1,9 +1,10 @@
 #pragma once
-// Which frontmost applications count as development time, and under which
-// name. The application sends its own verdict (`is_dev_tool`, from its fixed
-// set of tools); the daemon knows a wider set of Linux editors, IDEs and
-// terminals by their desktop-file ids, GTK application ids, WM_CLASS names
-// and application names, and gives each a stable key and activity type.
+// The name under which time in a development tool is counted. Whether the
+// time counts at all is the application's verdict alone (`is_dev_tool` of
+// its "windowFocus"); the daemon's table only names the tools that verdict
+// covers, one key per tool however it was packaged (vendor package, Flatpak,
+// Snap, a build under another name), and says whether it is an editor or a
+// terminal.
 
 #include <optional>
 #include <string>
@@ -17,14 +18,15 @@ struct AppIdentity {
   std::string activity_type;  // "coding" for editors and IDEs, "executing" for terminals
 };
 
-// The known development tool behind a bundle id or an application name,
-// compared without regard to case; none for anything else.
+// The table's entry for a bundle id or an application name, compared whole
+// without regard to ASCII case (a JetBrains IDE also by its product name at
+// the start of the application name); none for anything else.
 std::optional<AppIdentity> known_dev_tool(const std::optional<std::string>& bundle_id,
                                           std::string_view app_name);
 
 // The identity under which time in the frontmost application is counted:
-// a known tool, else (when the application said it is a development tool)
-// one made from the application's name; none when the time does not count.
+// none unless the application called it a development tool; then the
+// table's entry, else one made from the application's name.
 std::optional<AppIdentity> dev_tool_identity(const std::optional<std::string>& bundle_id,
                                              std::string_view app_name, bool is_dev_tool);
 

@@ -1,6 +1,8 @@
 #include "window_tracker/active_window.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -22,29 +24,39 @@ constexpr std::array<std::string_view, 16> dev_tool_identifiers = {
 
 // The identifiers above are the tools' macOS bundle identifiers. On a Linux
 // desktop the frontmost source reports a GTK application id, a desktop
-// entry's id (its file name without ".desktop") or a WM_CLASS class instead;
+// entry's id (its file name without ".desktop") or a WM_CLASS name instead;
 // these are the same tools' identities there. Each must equal the whole
-// bundle identifier, ASCII case aside: one tool's desktop id and WM_CLASS
-// often differ only in case ("code" and "Code"), and a part of a name
-// ("code" inside "codeblocks") is another application.
+// name, ASCII case aside: one tool's desktop id and WM_CLASS often differ
+// only in case ("code" and "Code"), and a part of a name ("code" inside
+// "codeblocks") is another application. Identities that the identifiers
+// above already find are not repeated here.
 constexpr std::string_view linux_dev_tool_identities[] = {
-    // Visual Studio Code: the vendor's package (desktop id, and WM_CLASS of
-    // the same letters), Flatpak, Snap (<snap>_<app>); then Insiders.
+    // Visual Studio Code: the vendor's package (code.desktop, and WM_CLASS
+    // "code"/"Code"), Flatpak, Snap (<snap>_<app>); then Insiders.
     "code", "com.visualstudio.code", "code_code",
     "code-insiders", "Code - Insiders", "com.visualstudio.code.insiders",
     "code-insiders_code-insiders",
-    // Zed (desktop id, WM_CLASS and Flatpak id alike).
-    "dev.zed.Zed", "dev.zed.Zed-Preview",
+    // Code - OSS, the editor built from its open sources: the build names the
+    // entry after applicationName "code-oss" and writes nameShort
+    // "Code - OSS" as its StartupWMClass; Flatpak com.visualstudio.code-oss.
+    "code-oss", "Code - OSS", "com.visualstudio.code-oss",
+    // VSCodium, the same sources under another name: applicationName
+    // "codium" (codium.desktop), whose StartupWMClass is nameShort
+    // "VSCodium"; Flatpak com.vscodium.codium.
+    "codium", "VSCodium", "com.vscodium.codium",
+    // Zed reports dev.zed.Zed (and dev.zed.Zed-Preview) on Linux too: found
+    // above.
     // Sublime Text: desktop id and WM_CLASS, Flatpak.
     "sublime_text", "com.sublimetext.three",
     // JetBrains: WM_CLASS, which is also the id of the desktop entry the IDE
-    // creates; then the Flatpak ids.
+    // creates and the StartupWMClass of the Flatpak and Snap entries; then
+    // the Flatpak ids (the newer Flatpak entries name them as StartupWMClass
+    // too). WebStorm's and CLion's Flatpak ids are found above.
     "jetbrains-idea", "jetbrains-idea-ce", "jetbrains-webstorm", "jetbrains-pycharm",
     "jetbrains-pycharm-ce", "jetbrains-goland", "jetbrains-clion", "jetbrains-rustrover",
     "com.jetbrains.IntelliJ-IDEA-Ultimate", "com.jetbrains.IntelliJ-IDEA-Community",
-    "com.jetbrains.WebStorm", "com.jetbrains.PyCharm-Professional",
-    "com.jetbrains.PyCharm-Community", "com.jetbrains.GoLand", "com.jetbrains.CLion",
-    "com.jetbrains.RustRover",
+    "com.jetbrains.PyCharm-Professional", "com.jetbrains.PyCharm-Community",
+    "com.jetbrains.GoLand", "com.jetbrains.RustRover",
     // Cursor: desktop id and WM_CLASS.
     "cursor",
     // Warp: desktop id and WM_CLASS.
@@ -59,6 +71,26 @@ constexpr std::string_view linux_dev_tool_identities[] = {
     "org.wezfurlong.wezterm",                   // WezTerm
 };
 
+bool contains_ignoring_case(std::string_view text, std::string_view part) {
+  for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+    if (ascii_iequals(text.substr(i, part.size()), part)) return true;
+  }
+  return false;
+}
+
+// A name that holds one of the fixed identifiers in another case (say
+// "dev.zed.zed") is the fixed list's to decide, and that list is
+// case-sensitive: the Linux identities take such a name only as written.
+bool is_linux_dev_tool_identity(std::string_view name) {
+  const bool near_fixed_identifier =
+      std::any_of(dev_tool_identifiers.begin(), dev_tool_identifiers.end(),
+                  [&](std::string_view id) { return contains_ignoring_case(name, id); });
+  return std::any_of(std::begin(linux_dev_tool_identities), std::end(linux_dev_tool_identities),
+                     [&](std::string_view id) {
+                       return near_fixed_identifier ? name == id : ascii_iequals(name, id);
+                     });
+}
+
 void append_json_string(std::string_view text, std::string& out) {
   // The texts are valid UTF-8 by construction (read_active_window replaces
   // invalid bytes); dump() writes non-ASCII characters as they are.
@@ -71,10 +103,7 @@ bool is_dev_tool_bundle(std::string_view bundle_id) {
   for (std::string_view id : dev_tool_identifiers) {
     if (bundle_id.find(id) != std::string_view::npos) return true;
   }
-  for (std::string_view id : linux_dev_tool_identities) {
-    if (ascii_iequals(bundle_id, id)) return true;
-  }
-  return false;
+  return is_linux_dev_tool_identity(bundle_id);
 }
 
 void serialize_active_window(const ActiveWindow& window, std::string& out) {

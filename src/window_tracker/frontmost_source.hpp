@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -13,6 +14,11 @@ namespace fw {
 struct FrontmostApplication {
   std::optional<std::string> localized_name;
   std::optional<std::string> bundle_id;
+  // Further names the platform read for the same application (a window's
+  // class, the desktop entry that claims the window): the development-tool
+  // test looks at each of them as at the bundle identifier, and none of
+  // them is reported.
+  std::vector<std::string> other_identities = {};
 };
 
 class FrontmostSource {

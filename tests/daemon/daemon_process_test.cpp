@@ -40,7 +40,7 @@ class DaemonProcessTest : public ::testing::Test {
 
   std::int64_t at(int seconds) const { return t0 + std::int64_t{seconds} * 1000; }
   std::string code(int seconds, bool idle = false) const {
-    return focus_line("Code", "code", false, idle, at(seconds));
+    return focus_line("Code", "code", true, idle, at(seconds));
   }
   std::string firefox(int seconds) const {
     return focus_line("Firefox", "firefox", false, false, at(seconds));
@@ -124,6 +124,81 @@ TEST_F(DaemonProcessTest, CountsDevelopmentToolsOnlyWhileTheUserIsThere) {
   EXPECT_NE(back.errors[0].find("Not authenticated"), std::string::npos);
   EXPECT_EQ(count_containing(err, "Using default settings"), 1u);
   EXPECT_EQ(count_containing(err, "debug:"), 0u);
+}
+
+// What counts is the application's verdict; the name only names it.
+TEST_F(DaemonProcessTest, OnlyWhatTheApplicationCallsADevelopmentToolIsBooked) {
+  struct Window {
+    const char* name;
+    const char* bundle_id;
+  };
+  // Reported as no development tool: GNOME's file-transfer program, the IDEs'
+  // installer, and editors and terminals the application does not list or
+  // that were reported so.
+  const std::vector<Window> not_tools{
+      {"Warp", "app.drey.Warp"},  {"JetBrains Toolbox", "jetbrains-toolbox"},
+      {"Cursor", "cursor"},       {"Cursor", "com.example.cursor"},
+      {"Code - OSS", "code-oss"}, {"VSCodium", "codium"},
+      {"XTerm", "XTerm"},         {"Emacs", "emacs"},
+      {"Code", "code"},           {"Warp", "dev.warp.Warp"},
+  };
+  std::vector<std::string> lines;
+  int t = 0;
+  for (const Window& w : not_tools) {
+    lines.push_back(focus_line(w.name, w.bundle_id, false, false, at(t += 20)));
+  }
+  lines.push_back(firefox(t += 20));
+  auto back = run(lines);
+  EXPECT_EQ(back.state.total_ticks, 0u);
+  EXPECT_DOUBLE_EQ(back.state.tracked_minutes_today.value_or(0), 0.0);
+  EXPECT_EQ(back.state.session_count, 0u);
+  EXPECT_TRUE(back.state.day_activity.empty());
+  EXPECT_TRUE(!back.state.sessions_with_blocks || back.state.sessions_with_blocks->empty());
+}
+
+TEST_F(DaemonProcessTest, OneIdeBooksOneKeyHoweverItWasPackaged) {
+  struct Window {
+    const char* name;
+    const char* bundle_id;
+  };
+  const std::vector<std::vector<Window>> ides{
+      {{"IntelliJ IDEA Ultimate Edition", "jetbrains-idea"},
+       {"IntelliJ IDEA Ultimate", "com.jetbrains.IntelliJ-IDEA-Ultimate"},
+       {"IntelliJ IDEA Community Edition", "jetbrains-idea-ce"},
+       {"IntelliJ IDEA Community", "com.jetbrains.IntelliJ-IDEA-Community"},
+       {"IntelliJ IDEA Community Edition", "intellij-idea-community_intellij-idea-community"}},
+      {{"PyCharm Community Edition", "jetbrains-pycharm-ce"},
+       {"PyCharm Community Edition", "com.jetbrains.PyCharm-Community"},
+       {"PyCharm Professional Edition", "jetbrains-pycharm"},
+       {"PyCharm", "com.jetbrains.PyCharm-Professional"}},
+      {{"Visual Studio Code", "code"},
+       {"Code", "Code"},
+       {"Visual Studio Code", "com.visualstudio.code"},
+       {"Visual Studio Code", "code_code"},
+       {"Code - OSS", "code-oss"},
+       {"VSCodium", "codium"},
+       {"VSCodium", "com.vscodium.codium"}},
+  };
+  std::vector<std::string> lines;
+  int t = 0;
+  for (const auto& forms : ides) {
+    for (const Window& w : forms) {
+      lines.push_back(focus_line(w.name, w.bundle_id, true, false, at(t += 20)));
+    }
+  }
+  lines.push_back(firefox(t += 20));
+  auto back = run(lines);
+  ASSERT_TRUE(back.state.sessions_with_blocks);
+  ASSERT_EQ(back.state.sessions_with_blocks->size(), 1u);
+  const auto& blocks = back.state.sessions_with_blocks->front().work_blocks;
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0].canonical_repo_name, "local/idea");
+  EXPECT_EQ(blocks[1].canonical_repo_name, "local/pycharm");
+  EXPECT_EQ(blocks[2].canonical_repo_name, "local/vscode");
+  EXPECT_DOUBLE_EQ(blocks[0].auto_minutes, 5 * 20.0 / 60.0);
+  EXPECT_DOUBLE_EQ(blocks[1].auto_minutes, 4 * 20.0 / 60.0);
+  EXPECT_DOUBLE_EQ(blocks[2].auto_minutes, 7 * 20.0 / 60.0);
+  EXPECT_EQ(back.state.total_ticks, 16u);
 }
 
 TEST_F(DaemonProcessTest, TheIdleTimeOutEndsASession) {

@@ -14,11 +14,13 @@ constexpr std::int64_t ten_am = 1746086400000;
 constexpr std::int64_t s = 1000;
 constexpr std::int64_t minute = 60 * s;
 
+// As the application reports them: the editor and the terminal are
+// development tools, the browser is not.
 FocusSample code(std::int64_t at, bool idle = false) {
-  return {at, "Code", "code", false, idle};
+  return {at, "Code", "code", true, idle};
 }
 FocusSample browser(std::int64_t at) { return {at, "Firefox", "firefox", false, false}; }
-FocusSample kitty(std::int64_t at) { return {at, "kitty", "kitty", false, false}; }
+FocusSample kitty(std::int64_t at) { return {at, "kitty", "kitty", true, false}; }
 
 std::int64_t counted(const TrackingDay& day) {
   std::int64_t total = 0;
@@ -49,6 +51,8 @@ TEST_F(DayTrackerTest, EachIntervalCountsForTheApplicationThatOpenedIt) {
       {"an editor while the user is idle", code(ten_am, true), 0},
       {"an application the window tracker calls a development tool",
        {ten_am, "Xcode", "com.apple.dt.Xcode", true, false}, 30 * s},
+      {"a known editor the window tracker calls no development tool",
+       {ten_am, "Code", "code", false, false}, 0},
       {"no frontmost application", {ten_am, "Unknown", std::nullopt, false, false}, 0},
   };
   for (const Row& row : rows) {

@@ -14,8 +14,8 @@ namespace {
 constexpr std::int64_t ten_am = 1746086400000;  // 2025-05-01T08:00:00Z
 constexpr std::int64_t s = 1000;
 
-FocusSample code(std::int64_t at) { return {at, "Code", "code", false, false}; }
-FocusSample kitty(std::int64_t at) { return {at, "kitty", "kitty", false, false}; }
+FocusSample code(std::int64_t at) { return {at, "Code", "code", true, false}; }
+FocusSample kitty(std::int64_t at) { return {at, "kitty", "kitty", true, false}; }
 FocusSample browser(std::int64_t at) { return {at, "Firefox", "firefox", false, false}; }
 
 nlohmann::json result_of(const std::string& line) {

@@ -66,7 +66,7 @@ class SupervisedDaemon : public ::testing::Test {
   }
 
   Result<void> focus(int seconds) {
-    const ActiveWindow window{"Code", "code", false, false, false};
+    const ActiveWindow window{"Code", "code", true, true, false};
     const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(t0)) +
                     std::chrono::seconds(seconds);
     return run(supervisor->send_sidecar_notification("windowFocus", window_focus_params(window, at)));

@@ -9,6 +9,7 @@
 #include "platform/linux/desktop_entry_index.hpp"
 #include "platform/linux/linux_frontmost_source.hpp"
 #include "support/temp_dir.hpp"
+#include "window_tracker/read_active_window.hpp"
 
 namespace fw {
 namespace {
@@ -95,6 +96,34 @@ TEST(DesktopEntryIndexTest, ADisplayedEntryWinsAStartupWMClassTie) {
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->id, row.id);
   }
+}
+
+TEST(DesktopEntryIndexTest, AHiddenEntryDoesNotExist) {
+  TempDir home, system;
+  // Beside the displayed entry, earlier in file-name order: it must not win the class.
+  system.write("applications/cursor-helper.desktop",
+               "[Desktop Entry]\nName=Cursor Helper\nHidden=true\nStartupWMClass=Cursor\n");
+  system.write("applications/cursor.desktop",
+               "[Desktop Entry]\nName=Cursor\nStartupWMClass=Cursor\n");
+  // The user's Hidden copy deletes the system entry of the same id.
+  home.write("applications/org.gnome.Nautilus.desktop", "[Desktop Entry]\nHidden=true\n");
+  system.write("applications/org.gnome.Nautilus.desktop",
+               "[Desktop Entry]\nName=Files\nStartupWMClass=Org.gnome.Nautilus\n");
+  // The only entry naming a class, and a Hidden key that is not the first.
+  system.write("applications/lone.desktop", "[Desktop Entry]\nHidden=true\nStartupWMClass=Lone\n");
+  system.write("applications/shown.desktop",
+               "[Desktop Entry]\nName=Shown\nHidden=false\nHidden=true\nStartupWMClass=Shown\n");
+  DesktopEntryIndex index({home.path() / "applications", system.path() / "applications"});
+
+  ASSERT_TRUE(index.find_by_startup_wm_class("Cursor"));
+  EXPECT_EQ(index.find_by_startup_wm_class("Cursor")->id, "cursor");
+  EXPECT_FALSE(index.find_by_id("cursor-helper"));
+  EXPECT_FALSE(index.find_by_id("org.gnome.Nautilus"));
+  EXPECT_FALSE(index.find_by_startup_wm_class("Org.gnome.Nautilus"));
+  EXPECT_FALSE(index.find_by_startup_wm_class("Lone"));
+  ASSERT_TRUE(index.find_by_id("shown"));
+  EXPECT_FALSE(index.find_by_id("shown")->hidden);
+  EXPECT_EQ(index.find_by_startup_wm_class("Shown")->id, "shown");
 }
 
 TEST(DesktopEntryIndexTest, RescansOnlyWhenAFolderChanged) {
@@ -226,6 +255,111 @@ TEST(ResolveFrontmostApplicationTest, ApplicationIdThenDesktopEntryThenWMClass) 
     FrontmostApplication app = resolve_frontmost_application(row.window, index);
     EXPECT_EQ(app.localized_name, row.name);
     EXPECT_EQ(app.bundle_id, row.bundle_id);
+  }
+}
+
+// Hands read_active_window what the Linux layer resolved.
+class FixedSource final : public FrontmostSource {
+ public:
+  explicit FixedSource(FrontmostApplication app) : app_(std::move(app)) {}
+  std::optional<FrontmostApplication> frontmost_application() override { return app_; }
+  std::optional<double> seconds_since_last_input() override { return 0.0; }
+
+ private:
+  FrontmostApplication app_;
+};
+
+// From a window's identifying properties and the desktop entries around it
+// to what the daemon is told: the reported bundle identifier and whether the
+// application is a development tool. Every name the window goes by is
+// tested, so an entry that claims a listed window never hides it.
+TEST(ResolveFrontmostApplicationTest, EveryIdentityOfTheWindowIsTested) {
+  TempDir home, system;  // ~/.local/share and /usr/share
+  // A user's own launcher for a terminal; it shadows the system entry's class.
+  home.write("applications/alacritty-work.desktop",
+             "[Desktop Entry]\nName=Alacritty (work)\nExec=alacritty --class Alacritty -e tmux\n"
+             "StartupWMClass=Alacritty\n");
+  system.write("applications/Alacritty.desktop",
+               "[Desktop Entry]\nName=Alacritty\nStartupWMClass=Alacritty\n");
+  // A Hidden helper beside the editor's entry, earlier in file-name order.
+  system.write("applications/cursor-helper.desktop",
+               "[Desktop Entry]\nName=Cursor Helper\nHidden=true\nStartupWMClass=Cursor\n");
+  system.write("applications/cursor.desktop",
+               "[Desktop Entry]\nName=Cursor\nStartupWMClass=Cursor\n");
+  // A Snap entry, <snap>_<app>.desktop, naming the IDE's WM_CLASS.
+  system.write("applications/intellij-idea-community_intellij-idea-community.desktop",
+               "[Desktop Entry]\nName=IntelliJ IDEA Community Edition\n"
+               "StartupWMClass=jetbrains-idea-ce\n");
+  // The editor's URL handler: NoDisplay, and it loses the tie.
+  system.write("applications/code-url-handler.desktop",
+               "[Desktop Entry]\nName=Visual Studio Code - URL Handler\nNoDisplay=true\n"
+               "StartupWMClass=Code\n");
+  system.write("applications/code.desktop",
+               "[Desktop Entry]\nName=Visual Studio Code\nStartupWMClass=Code\n");
+  // A NoDisplay entry that is the only one naming its class still counts.
+  system.write("applications/codium-url-handler.desktop",
+               "[Desktop Entry]\nName=VSCodium - URL Handler\nNoDisplay=true\n"
+               "StartupWMClass=VSCodium\n");
+  // A user who deleted the system's file manager entry.
+  home.write("applications/org.gnome.Nautilus.desktop", "[Desktop Entry]\nHidden=true\n");
+  system.write("applications/org.gnome.Nautilus.desktop", "[Desktop Entry]\nName=Files\n");
+  system.write("applications/org.gnome.Terminal.desktop", "[Desktop Entry]\nName=Terminal\n");
+  system.write("applications/app.drey.Warp.desktop", "[Desktop Entry]\nName=Warp\n");
+  system.write("applications/jetbrains-toolbox.desktop",
+               "[Desktop Entry]\nName=JetBrains Toolbox\nStartupWMClass=jetbrains-toolbox\n");
+  DesktopEntryIndex index({home.path() / "applications", system.path() / "applications"});
+
+  using S = std::optional<std::string>;
+  struct Row {
+    const char* label;
+    X11WindowIdentity window;  // GTK id, KDE desktop file, WM_CLASS instance and class
+    S name;
+    S bundle_id;
+    bool dev_tool;
+  };
+  const std::vector<Row> rows = {
+      {"a user's launcher claims a listed class", {S(), S(), "Alacritty", "Alacritty"},
+       "Alacritty (work)", "alacritty-work", true},
+      {"a Hidden entry does not exist", {S(), S(), "cursor", "Cursor"}, "Cursor", "cursor", true},
+      {"a Snap entry claims a listed class", {S(), S(), "jetbrains-idea-ce", "jetbrains-idea-ce"},
+       "IntelliJ IDEA Community Edition", "intellij-idea-community_intellij-idea-community", true},
+      {"a NoDisplay entry loses the tie", {S(), S(), "code", "Code"},
+       "Visual Studio Code", "code", true},
+      {"a NoDisplay entry alone", {S(), S(), "vscodium", "VSCodium"},
+       "VSCodium - URL Handler", "codium-url-handler", true},
+      {"a Hidden entry found by id",
+       {"org.gnome.Nautilus", S(), "org.gnome.Nautilus", "Org.gnome.Nautilus"},
+       "Org.gnome.Nautilus", "org.gnome.Nautilus", false},
+      {"a listed GTK application id",
+       {"org.gnome.Terminal", S(), "gnome-terminal-server", "Gnome-terminal"},
+       "Terminal", "org.gnome.Terminal", true},
+      {"an unlisted GTK id over a listed class", {"org.example.Term", S(), "kitty", "kitty"},
+       "kitty", "org.example.Term", true},
+      {"an unlisted KDE desktop file over a listed instance",
+       {S(), "org.example.Shell.desktop", "konsole", S()},
+       S(), "org.example.Shell", true},
+      {"a listed KDE desktop file", {S(), "org.kde.konsole", "konsole", "konsole"},
+       "konsole", "org.kde.konsole", true},
+      {"the file-transfer program called Warp", {"app.drey.Warp", S(), "warp", "Warp"},
+       "Warp", "app.drey.Warp", false},
+      {"the IDEs' installer", {S(), S(), "jetbrains-toolbox", "jetbrains-toolbox"},
+       "JetBrains Toolbox", "jetbrains-toolbox", false},
+      {"a case variant of a fixed identifier", {S(), S(), "dev.zed.zed", "dev.zed.zed"},
+       "dev.zed.zed", "dev.zed.zed", false},
+      {"no entry, no listed name", {S(), S(), "xterm", "XTerm"}, "XTerm", "XTerm", false},
+      {"nothing at all", {}, S(), S(), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    FrontmostApplication app = resolve_frontmost_application(row.window, index);
+    EXPECT_EQ(app.localized_name, row.name);
+    EXPECT_EQ(app.bundle_id, row.bundle_id);
+
+    FixedSource source(app);
+    ActiveWindow window = read_active_window(source);
+    EXPECT_EQ(window.bundle_id, row.bundle_id);
+    EXPECT_EQ(window.is_dev_tool, row.dev_tool);
+    EXPECT_EQ(window.is_ide, row.dev_tool);
   }
 }
 

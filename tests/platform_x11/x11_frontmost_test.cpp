@@ -25,6 +25,8 @@ class X11FrontmostTest : public testing::Test {
     ASSERT_TRUE(client_.ok()) << "cannot connect to " << xvfb_.display();
     apps_.write("applications/org.gnome.TextEditor.desktop", "[Desktop Entry]\nName=Text Editor\n");
     apps_.write("applications/code.desktop", "[Desktop Entry]\nName=Visual Studio Code\nStartupWMClass=Code\n");
+    apps_.write("applications/alacritty-work.desktop",
+                "[Desktop Entry]\nName=Alacritty (work)\nStartupWMClass=Alacritty\n");
   }
 
   std::unique_ptr<LinuxFrontmostSource> make_source(bool wayland = false) {
@@ -54,6 +56,8 @@ TEST_F(X11FrontmostTest, ActiveWindowOfAWindowManagerIsReadBack) {
        {"jetbrains-clion", "com.jetbrains.CLion", true, true, false}},
       {"StartupWMClass of a desktop entry", {S(), S(), "code", "Code"},
        {"Visual Studio Code", "code", true, true, false}},
+      {"a launcher claims a listed class", {S(), S(), "Alacritty", "Alacritty"},
+       {"Alacritty (work)", "alacritty-work", true, true, false}},
       {"WM_CLASS only", {S(), S(), "xterm", "XTerm"}, {"XTerm", "XTerm", false, false, false}},
       {"no identifying property", {}, {"Unknown", S(), false, false, false}},
       {"bytes that are not UTF-8", {"com.apple.Terminal\xFF", S(), S(), "Caf\xE9"},

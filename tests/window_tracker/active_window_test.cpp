@@ -52,7 +52,15 @@ TEST(DevToolTest, LinuxIdentitiesMatchWholeIgnoringAsciiCase) {
       {"Code - Insiders", true},
       {"com.visualstudio.code.insiders", true},
       {"code-insiders_code-insiders", true},
-      // Zed, Sublime Text, Cursor, Warp.
+      // Builds of the same sources under other names: Code - OSS, VSCodium.
+      {"code-oss", true},
+      {"Code - OSS", true},
+      {"com.visualstudio.code-oss", true},
+      {"codium", true},
+      {"VSCodium", true},
+      {"vscodium", true},
+      {"com.vscodium.codium", true},
+      // Zed (by the fixed list), Sublime Text, Cursor, Warp.
       {"dev.zed.Zed", true},
       {"dev.zed.Zed-Preview", true},
       {"sublime_text", true},
@@ -75,7 +83,8 @@ TEST(DevToolTest, LinuxIdentitiesMatchWholeIgnoringAsciiCase) {
       {"com.jetbrains.PyCharm-Community", true},
       {"com.jetbrains.GoLand", true},
       {"com.jetbrains.RustRover", true},
-      {"com.jetbrains.webstorm", true},  // the macOS entry is case-sensitive, this one not
+      {"com.jetbrains.WebStorm", true},  // by the fixed list
+      {"com.jetbrains.CLion", true},
       // Terminals.
       {"org.gnome.Terminal", true},
       {"Gnome-terminal", true},
@@ -100,6 +109,41 @@ TEST(DevToolTest, LinuxIdentitiesMatchWholeIgnoringAsciiCase) {
       {"jetbrains-toolbox", false},
       {"org.gnome.TerminalX", false},
       {"com.apple.terminal", false},
+      {"codium-insiders", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.bundle_id);
+    EXPECT_EQ(is_dev_tool_bundle(row.bundle_id), row.dev_tool);
+  }
+}
+
+// The fixed identifiers stay case-sensitive: a Linux identity that holds
+// one of them in another case matches only as written, and none makes a
+// case variant of a fixed identifier match.
+TEST(DevToolTest, LinuxIdentitiesDoNotWidenTheFixedList) {
+  struct Row {
+    std::string bundle_id;
+    bool dev_tool;
+  };
+  const std::vector<Row> rows = {
+      {"dev.zed.zed", false},
+      {"DEV.ZED.ZED", false},
+      {"dev.zed.zed-preview", false},
+      {"COM.JETBRAINS.CLION", false},
+      {"com.jetbrains.clion", false},
+      {"com.jetbrains.webstorm", false},
+      {"com.jetbrains.GOLAND", false},
+      {"COM.JETBRAINS.INTELLIJ-IDEA-ULTIMATE", false},
+      {"com.jetbrains.pycharm-community", true},  // "com.jetbrains.pycharm" inside
+      {"com.jetbrains.PYCHARM-Community", false},
+      {"com.apple.dt.xcode", false},
+      // Written as the package writes them, they match.
+      {"com.jetbrains.GoLand", true},
+      {"com.jetbrains.IntelliJ-IDEA-Ultimate", true},
+      {"com.jetbrains.PyCharm-Community", true},
+      // Names outside the fixed list's reach keep ignoring case.
+      {"CODE", true},
+      {"JETBRAINS-IDEA", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.bundle_id);

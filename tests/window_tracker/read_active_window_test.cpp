@@ -43,6 +43,22 @@ TEST(ReadActiveWindowTest, FallbacksAndDevToolFlags) {
        {"Files", "org.gnome.Nautilus", false, false, false}},
       {"invalid UTF-8 replaced", FrontmostApplication{"Caf\xE9", "com.apple.Terminal\xFF"},
        {"Caf\xEF\xBF\xBD", "com.apple.Terminal\xEF\xBF\xBD", true, true, false}},
+      // The other names the platform read decide as well, but are not reported.
+      {"a listed other identity",
+       FrontmostApplication{"Alacritty (work)", "alacritty-work", {"Alacritty"}},
+       {"Alacritty (work)", "alacritty-work", true, true, false}},
+      {"the listed one last",
+       FrontmostApplication{"X", "x", {"firefox", "Navigator", "com.apple.Terminal"}},
+       {"X", "x", true, true, false}},
+      {"other identities, none listed",
+       FrontmostApplication{"Files", "org.gnome.Nautilus", {"Org.gnome.Nautilus"}},
+       {"Files", "org.gnome.Nautilus", false, false, false}},
+      {"other identity read as UTF-8",
+       FrontmostApplication{"X", "x", {"com.apple.Terminal\xFF"}},
+       {"X", "x", true, true, false}},
+      {"no bundle identifier: false whatever else",
+       FrontmostApplication{"Code", std::nullopt, {"code"}},
+       {"Code", std::nullopt, false, false, false}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

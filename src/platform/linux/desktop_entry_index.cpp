@@ -79,10 +79,11 @@ std::optional<std::string> read_file(const fs::path& path) {
 }  // namespace
 
 std::optional<DesktopEntry> parse_desktop_entry(std::string_view id, std::string_view text) {
-  DesktopEntry entry{std::string(id), std::nullopt, std::nullopt, false};
+  DesktopEntry entry{std::string(id), std::nullopt, std::nullopt, false, false};
   bool found_group = false;
   bool in_group = false;
   bool no_display_seen = false;
+  bool hidden_seen = false;
   while (!text.empty()) {
     std::size_t nl = text.find('\n');
     std::string_view line = trim(text.substr(0, nl));
@@ -104,6 +105,10 @@ std::optional<DesktopEntry> parse_desktop_entry(std::string_view id, std::string
     if (key == "NoDisplay" && !no_display_seen) {
       no_display_seen = true;
       entry.no_display = value == "true";
+    }
+    if (key == "Hidden" && !hidden_seen) {
+      hidden_seen = true;
+      entry.hidden = value == "true";
     }
   }
   if (!found_group) return std::nullopt;
@@ -133,7 +138,7 @@ std::optional<DesktopEntry> DesktopEntryIndex::find_by_id(std::string_view id) {
   std::lock_guard lock(mutex_);
   refresh_if_stale();
   auto it = by_id_.find(std::string(id));
-  if (it == by_id_.end()) return std::nullopt;
+  if (it == by_id_.end() || it->second.hidden) return std::nullopt;
   return it->second;
 }
 
@@ -176,7 +181,7 @@ void DesktopEntryIndex::rescan() {
       if (!text) continue;
       std::optional<DesktopEntry> entry = parse_desktop_entry(id, *text);
       if (!entry) continue;
-      if (entry->startup_wm_class && !entry->startup_wm_class->empty()) {
+      if (!entry->hidden && entry->startup_wm_class && !entry->startup_wm_class->empty()) {
         auto [it, added] = id_by_wm_class_.emplace(*entry->startup_wm_class, id);
         if (!added && by_id_.at(it->second).no_display && !entry->no_display) it->second = id;
       }

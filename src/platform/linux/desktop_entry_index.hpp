@@ -18,6 +18,7 @@ struct DesktopEntry {
   std::optional<std::string> name;  // the Name key, unescaped
   std::optional<std::string> startup_wm_class;
   bool no_display = false;  // NoDisplay=true: a helper entry, not in menus
+  bool hidden = false;      // Hidden=true: the user deleted the entry
 };
 
 // The fields of one [Desktop Entry] group; none when it has no such group.
@@ -29,10 +30,13 @@ std::vector<std::filesystem::path> xdg_application_dirs();
 
 // Scans the folders once and again only when one of their modification
 // times changed (installing or removing a file changes it). Earlier folders
-// win for the same id. When several entries name the same StartupWMClass, a
-// displayed entry wins over a NoDisplay one (an editor's URL handler names
-// the editor's class too), else the first in folder and file-name order.
-// Safe to use from several threads.
+// win for the same id. A Hidden entry is found neither by id nor by class,
+// and hides an entry of the same id in a later folder: under the Desktop
+// Entry rules Hidden=true means that the entry does not exist, which is how
+// a user deletes a system entry. When several entries name the same
+// StartupWMClass, a displayed entry wins over a NoDisplay one (an editor's
+// URL handler names the editor's class too), else the first in folder and
+// file-name order. Safe to use from several threads.
 class DesktopEntryIndex {
  public:
   explicit DesktopEntryIndex(std::vector<std::filesystem::path> application_dirs);

@@ -1,5 +1,6 @@
 #include "platform/linux/linux_frontmost_source.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -41,18 +42,37 @@ FrontmostApplication resolve_frontmost_application(const X11WindowIdentity& wind
                                                    DesktopEntryIndex& entries) {
   FrontmostApplication app;
   std::optional<DesktopEntry> entry;
+  std::optional<DesktopEntry> class_entry;
+  if (window.wm_class) class_entry = entries.find_by_startup_wm_class(*window.wm_class);
+  if (!class_entry && window.wm_instance) {
+    class_entry = entries.find_by_startup_wm_class(*window.wm_instance);
+  }
+  std::optional<std::string> kde_desktop_id;
+  if (window.kde_desktop_file) kde_desktop_id = desktop_id_of(*window.kde_desktop_file);
   if (window.gtk_application_id) {
     app.bundle_id = window.gtk_application_id;
     entry = entries.find_by_id(*app.bundle_id);
-  } else if (window.kde_desktop_file) {
-    app.bundle_id = desktop_id_of(*window.kde_desktop_file);
+  } else if (kde_desktop_id) {
+    app.bundle_id = kde_desktop_id;
     entry = entries.find_by_id(*app.bundle_id);
   } else {
-    if (window.wm_class) entry = entries.find_by_startup_wm_class(*window.wm_class);
-    if (!entry && window.wm_instance) entry = entries.find_by_startup_wm_class(*window.wm_instance);
+    entry = class_entry;
     app.bundle_id = entry ? std::optional<std::string>(entry->id) : window.wm_class;
   }
   app.localized_name = entry && entry->name ? entry->name : window.wm_class;
+
+  // Every name the window goes by is tested, not only the one reported: a
+  // user's own launcher that claims a terminal's class must not hide it.
+  for (const std::optional<std::string>& identity :
+       {window.gtk_application_id, kde_desktop_id,
+        class_entry ? std::optional<std::string>(class_entry->id) : std::nullopt, window.wm_class,
+        window.wm_instance}) {
+    if (!identity || identity == app.bundle_id) continue;
+    if (std::find(app.other_identities.begin(), app.other_identities.end(), *identity) ==
+        app.other_identities.end()) {
+      app.other_identities.push_back(*identity);
+    }
+  }
   return app;
 }
 

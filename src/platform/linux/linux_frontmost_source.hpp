@@ -35,6 +35,8 @@ struct LinuxSessionConfig {
 // is a desktop id like the others), else the id of the desktop entry whose
 // StartupWMClass equals the WM_CLASS class (or instance), else the WM_CLASS
 // class. The name is that desktop entry's Name, else the WM_CLASS class.
+// The other names read (those ids, the entry found through StartupWMClass,
+// the WM_CLASS class and instance) are handed on as its other identities.
 FrontmostApplication resolve_frontmost_application(const X11WindowIdentity& window,
                                                    DesktopEntryIndex& entries);
 
