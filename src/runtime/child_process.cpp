@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -55,9 +56,10 @@ class SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-  void dup_to(int fd, int target) { posix_spawn_file_actions_adddup2(&actions_, fd, target); }
-  void open_null(int target, int flags) {
-    posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", flags, 0);
+  // Each answers 0 or the error number of the action that could not be added.
+  int dup_to(int fd, int target) { return posix_spawn_file_actions_adddup2(&actions_, fd, target); }
+  int open_null(int target, int flags) {
+    return posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", flags, 0);
   }
 
   Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args) {
@@ -84,8 +86,18 @@ class SpawnSetup {
   posix_spawnattr_t attr_;
 };
 
-void reap_in_background(pid_t pid) {
-  std::thread([pid] { wait_for_child(pid); }).detach();
+// A child nobody waits for would stay defunct, and its pipes' readers
+// would wait on it: when no thread can be started, the child is ended and
+// reaped here, and the start fails.
+Result<void> reap_in_background(pid_t pid, const ThreadStarter& start_thread) {
+  try {
+    start_thread([pid] { wait_for_child(pid); });
+    return success();
+  } catch (const std::system_error& e) {
+    ::kill(pid, SIGKILL);
+    wait_for_child(pid);
+    return fail(e.what());
+  }
 }
 
 }  // namespace
@@ -108,21 +120,24 @@ Result<StartedChild> start_child(const std::string& program, const std::vector<s
   UniqueFd* parent_ends[3] = {&child.stdin_pipe, &child.stdout_pipe, &child.stderr_pipe};
   for (int target = STDIN_FILENO; target <= STDERR_FILENO; ++target) {
     const bool input = target == STDIN_FILENO;
+    int err = 0;
     switch (modes[target]) {
       case StreamMode::inherit:
         break;
       case StreamMode::null:
-        setup.open_null(target, input ? O_RDONLY : O_WRONLY);
+        err = setup.open_null(target, input ? O_RDONLY : O_WRONLY);
         break;
       case StreamMode::pipe: {
         auto p = make_pipe();
         if (!p) return std::move(p).take_error();
         child_ends[target] = std::move(input ? p->read : p->write);
         *parent_ends[target] = std::move(input ? p->write : p->read);
-        setup.dup_to(child_ends[target].get(), target);
+        err = setup.dup_to(child_ends[target].get(), target);
         break;
       }
     }
+    // Without the action the child would use the application's own stream.
+    if (err != 0) return fail(system_error_text(err));
   }
   auto pid = setup.spawn(program, args);
   if (!pid) return std::move(pid).take_error();
@@ -130,11 +145,13 @@ Result<StartedChild> start_child(const std::string& program, const std::vector<s
   return child;
 }
 
+void start_detached_thread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
+
 Result<PipedChild> spawn_piped_child(const asio::any_io_executor& ex, const std::string& program,
-                                     const std::vector<std::string>& args) {
+                                     const std::vector<std::string>& args, const ThreadStarter& start_thread) {
   auto started = start_child(program, args, {StreamMode::pipe, StreamMode::pipe, StreamMode::pipe});
   if (!started) return std::move(started).take_error();
-  reap_in_background(started->pid);
+  if (auto reaper = reap_in_background(started->pid, start_thread); !reaper) return std::move(reaper).take_error();
   return PipedChild{started->pid, asio::posix::stream_descriptor(ex, started->stdin_pipe.release()),
                     asio::posix::stream_descriptor(ex, started->stdout_pipe.release()),
                     asio::posix::stream_descriptor(ex, started->stderr_pipe.release())};

@@ -11,6 +11,7 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,18 @@ struct PipedChild {
   asio::posix::stream_descriptor stderr_pipe;  // read end
 };
 
+// Runs a body on a thread of its own that nobody joins; throws
+// std::system_error when no thread can be started.
+using ThreadStarter = std::function<void(std::function<void()>)>;
+void start_detached_thread(std::function<void()> body);
+
 // start_child with all three streams piped; the exit status is collected
-// in the background.
+// in the background on a thread of `start_thread`. When that thread cannot
+// start, the child is killed and reaped and the start fails with the
+// system's text.
 Result<PipedChild> spawn_piped_child(const asio::any_io_executor& ex, const std::string& program,
-                                     const std::vector<std::string>& args);
+                                     const std::vector<std::string>& args,
+                                     const ThreadStarter& start_thread = start_detached_thread);
 
 struct ProgramRun {
   int wait_status = 0;         // as waitpid reports it

@@ -87,9 +87,17 @@ asio::awaitable<CURLcode> CurlMulti::perform(CURL* easy) {
 
 asio::awaitable<CURLcode> CurlMulti::run_on_strand(std::shared_ptr<CurlMulti> self, CURL* easy) {
   Transfer transfer(*self, easy);
-  self->transfers_.emplace(easy, &transfer);
+  if (!self->transfers_.emplace(easy, &transfer).second) {
+    // The handle is another transfer's: that one is left as it is.
+    transfer.done = true;
+    co_return CURLE_FAILED_INIT;
+  }
   if (curl_multi_add_handle(self->multi_, easy) != CURLM_OK) {
-    self->transfers_.erase(easy);
+    // libcurl may have linked the handle before it failed (when the timer
+    // callback fails, for one): it leaves the multi handle here, not when
+    // it is cleaned up after the multi handle has gone. Removing a handle
+    // that was never added does nothing.
+    self->take_out(easy);
     transfer.done = true;
     co_return CURLE_FAILED_INIT;
   }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +154,119 @@ TEST_F(SingleInstanceTest, ALineWithoutItsLineFeedIsDroppedUnanswered) {
   ASSERT_TRUE(test::pump_until([&] { return later.wait_for(0s) == std::future_status::ready; }));
   EXPECT_TRUE(later.get());
   EXPECT_EQ(reopened, std::vector<std::string>{"next"});
+}
+
+TEST_F(SingleInstanceTest, OnlyTheWordReopenAloneOrBeforeABlankAsksForAReopen) {
+  Result<gtk::InstanceClaim> first = gtk::claim_single_instance(dir_.path(), "");
+  ASSERT_TRUE(first.ok()) << first.error();
+  std::vector<std::string> reopened;
+  first.value().primary->listen([&](std::string id) { reopened.push_back(std::move(id)); }, 300ms);
+
+  struct Case {
+    std::string line;
+    std::optional<std::string> startup_id;  // none: dropped unanswered
+  };
+  const std::vector<Case> cases = {
+      {"reopen\n", ""},
+      {"reopen \n", ""},
+      {"reopen launcher-7_TIME9\n", "launcher-7_TIME9"},
+      {"reopen\tlauncher-7\n", "launcher-7"},
+      {"reopen two words\n", "two words"},
+      {"reopenXYZ\n", std::nullopt},
+      {"reopen-now\n", std::nullopt},
+      {"Reopen\n", std::nullopt},
+      {" reopen\n", std::nullopt},
+      {"reope\n", std::nullopt},
+      {"\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.line));
+    reopened.clear();
+    const int fd = connect_to_instance(dir_.path());
+    ASSERT_GE(fd, 0);
+    auto client = std::async(std::launch::async, [&] {
+      if (::send(fd, c.line.data(), c.line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(c.line.size())) {
+        return std::string("send failed");
+      }
+      return answer_of(fd);
+    });
+    ASSERT_TRUE(test::pump_until([&] { return client.wait_for(0s) == std::future_status::ready; }, 60s));
+    EXPECT_EQ(client.get(), c.startup_id ? "ok\n" : "");
+    EXPECT_EQ(reopened, c.startup_id ? std::vector<std::string>{*c.startup_id} : std::vector<std::string>{});
+    ::close(fd);
+  }
+}
+
+TEST_F(SingleInstanceTest, ConnectionsPastTheBoundAreClosedAtOnceAndTheNextLaunchIsServed) {
+  Result<gtk::InstanceClaim> first = gtk::claim_single_instance(dir_.path(), "");
+  ASSERT_TRUE(first.ok()) << first.error();
+  std::vector<std::string> reopened;
+  // Held connections stay pending for the whole test unless closed.
+  first.value().primary->listen([&](std::string id) { reopened.push_back(std::move(id)); }, 10min);
+
+  // From another thread: connects queue up until the main loop accepts them.
+  std::vector<int> held(gtk::PrimaryInstance::max_pending_clients, -1);
+  auto flood = std::async(std::launch::async, [&] {
+    for (int& fd : held) fd = connect_to_instance(dir_.path());
+    // Accepted after every held one: past the bound, even with a whole line.
+    const int extra = connect_to_instance(dir_.path());
+    if (extra < 0) return std::string("no connection");
+    ::send(extra, "reopen past-the-bound\n", 22, MSG_NOSIGNAL);
+    std::string answer = answer_of(extra);
+    ::close(extra);
+    return answer.empty() ? std::string("closed unanswered") : "answered " + answer;
+  });
+  ASSERT_TRUE(test::pump_until([&] { return flood.wait_for(0s) == std::future_status::ready; }, 60s));
+  EXPECT_EQ(flood.get(), "closed unanswered");
+  EXPECT_TRUE(reopened.empty());
+  for (int fd : held) {
+    ASSERT_GE(fd, 0);
+    char byte = 0;
+    EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), -1) << "a held connection was closed";
+  }
+
+  // A launch now is turned away until a held connection ends; it tries
+  // again and is served.
+  auto later = std::async(std::launch::async, [&] { return gtk::claim_single_instance(dir_.path(), "after").ok(); });
+  ::close(held.back());
+  held.pop_back();
+  ASSERT_TRUE(test::pump_until([&] { return later.wait_for(0s) == std::future_status::ready; }));
+  EXPECT_TRUE(later.get());
+  EXPECT_EQ(reopened, std::vector<std::string>{"after"});
+  for (int fd : held) ::close(fd);
+}
+
+TEST_F(SingleInstanceTest, AnAcceptOutOfDescriptorsPausesTheWatchUntilDescriptorsAreFree) {
+  Result<gtk::InstanceClaim> first = gtk::claim_single_instance(dir_.path(), "");
+  ASSERT_TRUE(first.ok()) << first.error();
+  gtk::PrimaryInstance& instance = *first.value().primary;
+  std::vector<std::string> reopened;
+  instance.listen([&](std::string id) { reopened.push_back(std::move(id)); });
+
+  const int fd = connect_to_instance(dir_.path());
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::send(fd, "reopen limited\n", 15, MSG_NOSIGNAL), 15);
+  // No descriptor can be made while the limit is the lowest free number.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest_free = ::dup(0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const bool paused = test::pump_until([&] { return !instance.accepting(); }, 10s);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_TRUE(paused);
+  EXPECT_TRUE(reopened.empty());
+
+  // The queued connection is served once the pause is over.
+  auto client = std::async(std::launch::async, [&] { return answer_of(fd); });
+  ASSERT_TRUE(test::pump_until([&] { return client.wait_for(0s) == std::future_status::ready; }, 60s));
+  EXPECT_EQ(client.get(), "ok\n");
+  EXPECT_EQ(reopened, std::vector<std::string>{"limited"});
+  EXPECT_TRUE(instance.accepting());
+  ::close(fd);
 }
 
 TEST_F(SingleInstanceTest, TheFolderMustBePrivateToTheUser) {

@@ -13,7 +13,8 @@ extern char** environ;
 
 namespace fw::test {
 
-AppProcess::AppProcess(const std::string& program, const std::map<std::string, std::string>& env) {
+AppProcess::AppProcess(const std::string& program, const std::map<std::string, std::string>& env,
+                       const LaunchOptions& options) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
@@ -35,9 +36,14 @@ AppProcess::AppProcess(const std::string& program, const std::map<std::string, s
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  std::string path = program;
-  char* argv[] = {path.data(), nullptr};
-  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+  // dup2 leaves the copy without close-on-exec.
+  for (const auto& [fd, target] : options.inherited) posix_spawn_file_actions_adddup2(&actions, fd, target);
+  std::vector<std::string> words = options.runner;
+  words.push_back(program);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   ::close(err[1]);
@@ -109,6 +115,14 @@ std::optional<std::string> AppProcess::wait_for_stderr(const std::string& needle
 
 std::optional<std::string> AppProcess::wait_for_stdout(const std::string& needle, std::chrono::seconds timeout) {
   return wait_for(out_, needle, timeout);
+}
+
+bool AppProcess::running() {
+  if (pid_ <= 0 || status_) return false;
+  int st = 0;
+  if (::waitpid(pid_, &st, WNOHANG) != pid_) return true;
+  status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return false;
 }
 
 int AppProcess::wait_exit(std::chrono::seconds timeout) {

@@ -11,20 +11,35 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fw::test {
 
+// How the application is started beyond its environment.
+struct LaunchOptions {
+  // A program (looked up in PATH) and its arguments that run the
+  // application in turn, as prlimit does; empty to run it directly.
+  std::vector<std::string> runner;
+  // Descriptors of the test handed down open: (the test's, the number the
+  // application gets), as a careless parent leaves them.
+  std::vector<std::pair<int, int>> inherited;
+};
+
 class AppProcess {
  public:
   // Starts `program` with the test's environment plus `env` (overriding).
-  AppProcess(const std::string& program, const std::map<std::string, std::string>& env);
+  AppProcess(const std::string& program, const std::map<std::string, std::string>& env,
+             const LaunchOptions& options = {});
   // Kills the child if it still runs.
   ~AppProcess();
   AppProcess(const AppProcess&) = delete;
   AppProcess& operator=(const AppProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Whether the child has not ended yet.
+  bool running();
   std::vector<std::string> stderr_lines() const;
   std::vector<std::string> stdout_lines() const;
   // Waits until a line of the stream contains `needle`; that line. The

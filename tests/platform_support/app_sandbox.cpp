@@ -31,8 +31,9 @@ std::map<std::string, std::string> AppSandbox::env(const std::map<std::string, s
   return all;
 }
 
-std::unique_ptr<AppProcess> AppSandbox::launch(const std::map<std::string, std::string>& extra) const {
-  return std::make_unique<AppProcess>(app_path().string(), env(extra));
+std::unique_ptr<AppProcess> AppSandbox::launch(const std::map<std::string, std::string>& extra,
+                                               const LaunchOptions& options) const {
+  return std::make_unique<AppProcess>(app_path().string(), env(extra), options);
 }
 
 std::string AppSandbox::daemon_input() const {

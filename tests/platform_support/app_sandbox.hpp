@@ -34,7 +34,8 @@ class AppSandbox {
 
   // HOME, XDG_RUNTIME_DIR, no compositing and no accessibility bus, then `extra`.
   std::map<std::string, std::string> env(const std::map<std::string, std::string>& extra = {}) const;
-  std::unique_ptr<AppProcess> launch(const std::map<std::string, std::string>& extra = {}) const;
+  std::unique_ptr<AppProcess> launch(const std::map<std::string, std::string>& extra = {},
+                                     const LaunchOptions& options = {}) const;
 
   // What the recording daemon has received so far.
   std::string daemon_input() const;

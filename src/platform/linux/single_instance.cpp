@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -69,7 +71,8 @@ bool write_all(int fd, const std::string& text) {
 }
 
 // The running instance holds the lock but may not be listening yet (it is
-// starting): try for a few seconds.
+// starting), or may be turning connections away under a flood of them:
+// try for a few seconds.
 Result<void> ask_running_instance(const std::filesystem::path& folder, const std::string& startup_id) {
   Result<sockaddr_un> address = socket_address(folder / socket_name);
   if (!address.ok()) return fail(address.error());
@@ -84,13 +87,27 @@ Result<void> ask_running_instance(const std::filesystem::path& folder, const std
       const std::string answer = sent ? read_line(fd) : "";
       ::close(fd);
       if (answer == "ok") return success();
-      return fail("The running instance did not answer");
+      // Closed without a word: the instance had no room for the connection.
+      if (!answer.empty()) return fail("The running instance did not answer");
+      last_error = "The running instance did not answer";
+    } else {
+      last_error = errno_text("connect");
+      ::close(fd);
     }
-    last_error = errno_text("connect");
-    ::close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return fail(last_error);
+}
+
+// The start-up id a later launch's line asks to reopen with: the line is
+// "reopen" alone, or "reopen", a blank and the id. None for any other line.
+std::optional<std::string> reopen_request(std::string_view line) {
+  constexpr std::string_view verb = "reopen";
+  if (line.substr(0, verb.size()) != verb) return std::nullopt;
+  if (line.size() == verb.size()) return std::string();
+  const char next = line[verb.size()];
+  if (next != ' ' && next != '\t') return std::nullopt;
+  return std::string(line.substr(verb.size() + 1));
 }
 
 }  // namespace
@@ -170,6 +187,7 @@ PrimaryInstance::PrimaryInstance(int lock_fd, int socket_fd, std::filesystem::pa
 
 PrimaryInstance::~PrimaryInstance() {
   if (watch_ != 0) g_source_remove(watch_);
+  if (pause_ != 0) g_source_remove(pause_);
   // A read under way still calls back: the client is freed then.
   for (Client* client : clients_) {
     client->owner = nullptr;
@@ -184,17 +202,45 @@ PrimaryInstance::~PrimaryInstance() {
 void PrimaryInstance::listen(std::function<void(std::string)> on_reopen, std::chrono::milliseconds line_deadline) {
   on_reopen_ = std::move(on_reopen);
   line_deadline_ = line_deadline;
-  watch_ = g_unix_fd_add(socket_fd_, G_IO_IN, on_connection, this);
+  watch_socket();
+}
+
+void PrimaryInstance::watch_socket() {
+  if (pause_ != 0) g_source_remove(std::exchange(pause_, 0));
+  if (watch_ == 0) watch_ = g_unix_fd_add(socket_fd_, G_IO_IN, on_connection, this);
+}
+
+void PrimaryInstance::pause_accepting() {
+  if (watch_ != 0) g_source_remove(std::exchange(watch_, 0));
+  if (pause_ == 0) pause_ = g_timeout_add(static_cast<guint>(accept_pause.count()), on_pause_over, this);
+}
+
+gboolean PrimaryInstance::on_pause_over(gpointer data) {
+  auto* self = static_cast<PrimaryInstance*>(data);
+  self->pause_ = 0;
+  self->watch_socket();
+  return G_SOURCE_REMOVE;
 }
 
 gboolean PrimaryInstance::on_connection(gint fd, GIOCondition, gpointer data) {
   auto* self = static_cast<PrimaryInstance*>(data);
   int accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (accepted < 0) return G_SOURCE_CONTINUE;
-  // Only this user's own launches may ask (the folder is private as well).
+  if (accepted < 0) {
+    // Out of descriptors (or kernel memory): the connection stays queued
+    // and the socket readable. Watched on, it would spin the main loop.
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      self->watch_ = 0;
+      self->pause_accepting();
+      return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+  }
+  // Only this user's own launches may ask (the folder is private as well),
+  // and only as many at once as the bound lets in.
   ucred peer{};
   socklen_t size = sizeof peer;
-  if (::getsockopt(accepted, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+  if (::getsockopt(accepted, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid() ||
+      self->clients_.size() >= max_pending_clients) {
     ::close(accepted);
     return G_SOURCE_CONTINUE;
   }
@@ -242,14 +288,15 @@ gboolean PrimaryInstance::on_deadline(gpointer data) {
 void PrimaryInstance::finish(Client* client, bool line_complete) {
   std::string line = std::move(client->line);
   if (auto end = line.find('\n'); end != std::string::npos) line.resize(end);
-  constexpr std::string_view verb = "reopen";
-  const bool reopen = line_complete && line.substr(0, verb.size()) == verb;
+  std::optional<std::string> startup_id = line_complete ? reopen_request(line) : std::nullopt;
   // The answer is three bytes on a fresh connection: the socket takes them
   // at once, or the client is gone and they are not needed.
-  if (reopen) ::send(client->fd, "ok\n", 3, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (startup_id) ::send(client->fd, "ok\n", 3, MSG_NOSIGNAL | MSG_DONTWAIT);
   clients_.erase(client);
   delete client;
-  if (reopen && on_reopen_) on_reopen_(line.size() > verb.size() + 1 ? line.substr(verb.size() + 1) : "");
+  // A descriptor is free again: a paused accept may go on at once.
+  if (pause_ != 0) watch_socket();
+  if (startup_id && on_reopen_) on_reopen_(std::move(*startup_id));
 }
 
 }  // namespace fw::gtk

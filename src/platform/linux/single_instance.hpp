@@ -28,6 +28,15 @@ class PrimaryInstance {
 
   // How long a later launch has for its whole line, however it trickles in.
   static constexpr std::chrono::milliseconds default_line_deadline{2000};
+  // Connections read at once. A real launch sends its line at once, so
+  // only a flood fills them; a connection past them is closed unanswered
+  // (each one held costs descriptors, and GIO aborts the process when it
+  // cannot make one).
+  static constexpr std::size_t max_pending_clients = 32;
+  // While accept fails for want of descriptors the socket is not watched
+  // (it stays readable, so the main loop would spin); it is watched again
+  // once a pending connection ends, or after this pause.
+  static constexpr std::chrono::milliseconds accept_pause{250};
 
   // Watches the socket on the main loop: `on_reopen(startup_id)` runs on the
   // main thread for every later launch (startup_id may be empty). A line is
@@ -36,12 +45,18 @@ class PrimaryInstance {
   void listen(std::function<void(std::string startup_id)> on_reopen,
               std::chrono::milliseconds line_deadline = default_line_deadline);
 
+  // Whether the socket is watched now (false while accept is paused).
+  bool accepting() const { return watch_ != 0; }
+
  private:
   struct Client;
   static gboolean on_connection(gint fd, GIOCondition condition, gpointer self);
   static void read_more(Client* client);
   static void on_read(GObject* stream, GAsyncResult* result, gpointer client);
   static gboolean on_deadline(gpointer client);
+  static gboolean on_pause_over(gpointer self);
+  void watch_socket();
+  void pause_accepting();
   // Ends a client's connection; answers "ok" and reports the reopen when
   // its line asked for one.
   void finish(Client* client, bool line_complete);
@@ -50,6 +65,7 @@ class PrimaryInstance {
   int socket_fd_;
   std::filesystem::path socket_path_;
   guint watch_ = 0;
+  guint pause_ = 0;  // the timer that ends a pause of accept
   std::function<void(std::string)> on_reopen_;
   std::chrono::milliseconds line_deadline_ = default_line_deadline;
   // Connections whose line is still being read.
