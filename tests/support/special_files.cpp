@@ -1,0 +1,103 @@
+#include "support/special_files.hpp"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace fw::test_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Written by the signal handler as it is: nothing there may allocate.
+char hang_message[256];
+std::size_t hang_message_size = 0;
+
+extern "C" void on_hang(int) {
+  (void)!::write(STDERR_FILENO, hang_message, hang_message_size);
+  ::_exit(124);
+}
+
+std::string system_text(int error) { return std::system_category().message(error); }
+
+std::optional<std::string> make_fifo(const fs::path& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) return "mkfifo " + path.string() + ": " + system_text(errno);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<SpecialFile> all_special_files() {
+  return {SpecialFile::fifo, SpecialFile::link_to_fifo, SpecialFile::directory, SpecialFile::device};
+}
+
+std::string special_file_name(SpecialFile kind) {
+  switch (kind) {
+    case SpecialFile::fifo: return "Fifo";
+    case SpecialFile::link_to_fifo: return "LinkToFifo";
+    case SpecialFile::directory: return "Directory";
+    case SpecialFile::device: return "Device";
+  }
+  return "Unknown";
+}
+
+void PrintTo(SpecialFile kind, std::ostream* out) { *out << special_file_name(kind); }
+
+std::string special_file_row_name(const ::testing::TestParamInfo<SpecialFile>& row) {
+  return special_file_name(row.param);
+}
+
+std::optional<std::string> make_special_file(SpecialFile kind, const fs::path& path) {
+  switch (kind) {
+    case SpecialFile::fifo: return make_fifo(path);
+    case SpecialFile::link_to_fifo: {
+      const fs::path fifo = path.parent_path() / (path.filename().string() + ".fifo");
+      if (auto failed = make_fifo(fifo)) return failed;
+      fs::create_symlink(fifo.filename(), path);
+      return std::nullopt;
+    }
+    case SpecialFile::directory: fs::create_directory(path); return std::nullopt;
+    case SpecialFile::device:
+      // The numbers of /dev/null: harmless to open.
+      if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        return "mknod " + path.string() + ": " + system_text(errno);
+      }
+      return std::nullopt;
+  }
+  return "unknown kind";
+}
+
+FileIdentity file_identity(const fs::path& path) {
+  FileIdentity id;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return id;
+  id.exists = true;
+  id.type = st.st_mode & S_IFMT;
+  id.inode = st.st_ino;
+  if (::stat(path.c_str(), &st) == 0) {
+    id.final_type = st.st_mode & S_IFMT;
+    id.final_inode = st.st_ino;
+  }
+  return id;
+}
+
+HangGuard::HangGuard(const std::string& what, unsigned seconds) {
+  const std::string message = what + " did not end within " + std::to_string(seconds) + " s\n";
+  hang_message_size = std::min(message.size(), sizeof hang_message);
+  std::memcpy(hang_message, message.data(), hang_message_size);
+  struct sigaction action {};
+  action.sa_handler = on_hang;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGALRM, &action, nullptr);
+  ::alarm(seconds);
+}
+
+HangGuard::~HangGuard() { ::alarm(0); }
+
+}  // namespace fw::test_support
