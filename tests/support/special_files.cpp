@@ -5,9 +5,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <system_error>
 
 namespace fw::test_support {
@@ -15,13 +16,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Written by the signal handler as it is: nothing there may allocate.
-char hang_message[256];
-std::size_t hang_message_size = 0;
-
-extern "C" void on_hang(int) {
-  (void)!::write(STDERR_FILENO, hang_message, hang_message_size);
-  ::_exit(124);
+// The processes whose parent is this one, from /proc/<pid>/stat, whose
+// fourth field is the parent's id (the second, the name in parentheses,
+// may hold blanks).
+std::vector<pid_t> child_processes() {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(it->path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream rest(stat.substr(name_end + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == ::getpid()) children.push_back(std::stoi(name));
+  }
+  return children;
 }
 
 std::string system_text(int error) { return std::system_category().message(error); }
@@ -87,17 +101,22 @@ FileIdentity file_identity(const fs::path& path) {
   return id;
 }
 
-HangGuard::HangGuard(const std::string& what, unsigned seconds) {
-  const std::string message = what + " did not end within " + std::to_string(seconds) + " s\n";
-  hang_message_size = std::min(message.size(), sizeof hang_message);
-  std::memcpy(hang_message, message.data(), hang_message_size);
-  struct sigaction action {};
-  action.sa_handler = on_hang;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGALRM, &action, nullptr);
-  ::alarm(seconds);
-}
+HangGuard::HangGuard(std::string what, std::chrono::seconds deadline)
+    : watcher_([this, what = std::move(what), deadline] {
+        std::unique_lock lock(mutex_);
+        if (ended_.wait_for(lock, deadline, [this] { return done_; })) return;
+        std::cerr << what << " did not end within " << deadline.count() << " s" << std::endl;
+        for (pid_t child : child_processes()) ::kill(child, SIGKILL);
+        ::_exit(124);
+      }) {}
 
-HangGuard::~HangGuard() { ::alarm(0); }
+HangGuard::~HangGuard() {
+  {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+  ended_.notify_one();
+  watcher_.join();
+}
 
 }  // namespace fw::test_support

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fw::test_support {
@@ -38,14 +42,21 @@ struct FileIdentity {
 FileIdentity file_identity(const std::filesystem::path& path);
 
 // Ends the test process with "<what> did not end within <seconds> s" when
-// it still runs after `seconds`: a fault that blocks in open() or read()
-// then fails the run instead of hanging it.
+// it still runs after `seconds`, and its children with it (a server a test
+// started holds the test's output open): a fault that blocks in open() or
+// read() then fails the run instead of hanging it.
 class HangGuard {
  public:
-  explicit HangGuard(const std::string& what, unsigned seconds = 20);
+  explicit HangGuard(std::string what, std::chrono::seconds deadline = std::chrono::seconds(20));
   ~HangGuard();
   HangGuard(const HangGuard&) = delete;
   HangGuard& operator=(const HangGuard&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread watcher_;
 };
 
 }  // namespace fw::test_support
