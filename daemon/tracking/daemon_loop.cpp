@@ -132,7 +132,14 @@ Daemon::Next Daemon::apply(const InputCommand& command) {
     debug("windowFocus " + sample->app_name + " (" + sample->bundle_id.value_or("no bundle id") +
           ") dev tool " + (sample->is_dev_tool ? "true" : "false") + ", idle " +
           (sample->is_idle ? "true" : "false"));
-    changed = tracker_->on_focus(*sample);
+    // The application stamps its samples with this machine's clock: one of
+    // a later day than the clock's today is no sample of today, and taken
+    // in it would end today's figures.
+    if (calendar_.date_of(sample->at_ms) > calendar_.date_of(wall_now_ms())) {
+      debug("Skipped a windowFocus of a day after today");
+    } else {
+      changed = tracker_->on_focus(*sample);
+    }
   } else {
     debug("Ignored method " + std::get<OtherMethod>(command).method);
   }

@@ -45,7 +45,9 @@ bool DayTracker::set_paused(bool paused) {
 
 bool DayTracker::roll_over(std::int64_t now_ms) {
   const std::string date = calendar_.date_of(now_ms);
-  if (!day_.date.empty() && date <= day_.date) return false;
+  // A tracked day after today (the clock was set back) has ended too: left
+  // in place, it would make every sample of today look late.
+  if (date == day_.date) return false;
   start_day(date);
   return true;
 }

@@ -47,8 +47,9 @@ class DayTracker {
   // resuming, counting starts again with the next notification.
   bool set_paused(bool paused);
 
-  // Starts an empty day when `now_ms` falls on a later local day than the
-  // tracked one (the wall clock at start-up, and now and then).
+  // Starts an empty day when `now_ms` falls on another local day than the
+  // tracked one, a later one or, after the clock was set back, an earlier
+  // one (the wall clock at start-up, and now and then).
   bool roll_over(std::int64_t now_ms);
 
   void set_settings(TrackerSettings settings) { settings_ = settings; }

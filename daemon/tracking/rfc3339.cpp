@@ -101,7 +101,9 @@ std::optional<std::int64_t> parse_rfc3339_ms(std::string_view text) {
   if (!date.ok()) return std::nullopt;
   const std::int64_t days = sys_days(date).time_since_epoch().count();
   const std::int64_t secs = days * 86400 + *hour * 3600 + *minute * 60 + *second;
-  return secs * 1000 + ms - std::int64_t{*offset} * 60000;
+  const std::int64_t at = secs * 1000 + ms - std::int64_t{*offset} * 60000;
+  if (!is_writable_instant(at)) return std::nullopt;
+  return at;
 }
 
 std::string format_rfc3339_ms(std::int64_t ms) {

@@ -45,11 +45,12 @@ bool StateStore::acquire(std::chrono::milliseconds wait) {
     log_("Cannot create " + dir_.string() + ": " + made.error());
     return false;
   }
-  lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock_fd_ < 0) {
-    log_("Cannot open " + lock_path_.string() + ": " + system_text(errno));
+  auto lock = open_regular_file(lock_path_, O_RDWR | O_CREAT, 0600);
+  if (!lock) {
+    log_("Cannot open " + lock_path_.string() + ": " + lock.error());
     return false;
   }
+  lock_fd_ = lock->release();
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (bool first = true;; first = false) {
     if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return true;

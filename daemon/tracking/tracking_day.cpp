@@ -1,9 +1,12 @@
 #include "tracking/tracking_day.hpp"
 
+#include "tracking/rfc3339.hpp"
 #include "util/json_text_reader.hpp"
 
 namespace fw::daemon {
 namespace {
+
+constexpr const char* out_of_range = "an instant out of range";
 
 bool is_date(std::string_view date) {
   if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
@@ -14,6 +17,7 @@ bool is_date(std::string_view date) {
 }
 
 Result<void> check_stretch(const Stretch& s) {
+  if (!is_writable_instant(s.started_ms) || !is_writable_instant(s.ended_ms)) return fail(out_of_range);
   if (s.ended_ms < s.started_ms) return fail("a stretch ends before it starts");
   if (s.active_ms < 0 || s.active_ms > s.ended_ms - s.started_ms) {
     return fail("a stretch counts more time than it spans");
@@ -23,6 +27,9 @@ Result<void> check_stretch(const Stretch& s) {
 
 Result<void> check_session(const Session& session, std::int64_t earliest) {
   if (session.stretches.empty()) return fail("a session without stretches");
+  if (!is_writable_instant(session.started_ms) || !is_writable_instant(session.last_active_ms)) {
+    return fail(out_of_range);
+  }
   if (session.started_ms < earliest) return fail("sessions out of order");
   std::int64_t at = session.started_ms;
   for (const Stretch& s : session.stretches) {
@@ -41,6 +48,7 @@ Result<TrackingDay> tracking_day_from_text(std::string_view text) {
   if (!day) return day;
   if (day->format != 1) return fail("unknown format " + std::to_string(day->format));
   if (!day->date.empty() && !is_date(day->date)) return fail("invalid date");
+  if (day->last_focus && !is_writable_instant(day->last_focus->at_ms)) return fail(out_of_range);
   std::int64_t earliest = INT64_MIN;
   for (const Session& session : day->sessions) {
     if (auto ok = check_session(session, earliest); !ok) return std::move(ok).take_error();

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "commands/home_dir.hpp"
+#include "commands/text_file.hpp"
 #include "util/utf8.hpp"
 
 namespace fw {
@@ -163,11 +164,9 @@ Result<bool> launch_at_login_enabled(const LaunchAtLoginSettings& settings) {
   if (!path) return std::move(path).take_error();
   std::error_code ec;
   if (!fs::is_regular_file(*path, ec)) return false;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return fail("Cannot read " + path->string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return !switched_off(text.str());
+  auto text = read_regular_file(*path);
+  if (!text) return fail("Cannot read " + path->string() + ": " + text.error());
+  return !switched_off(*text);
 }
 
 std::optional<Result<std::string>> run_launch_at_login_command(std::string_view command,

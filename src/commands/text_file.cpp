@@ -22,6 +22,27 @@ constexpr std::string_view temporary_suffix = ".tmp";
 
 std::string system_text(int error) { return std::system_category().message(error); }
 
+std::string not_regular_text(const fs::path& path) { return path.string() + " is not a regular file"; }
+
+// The errno a write in place would meet for want of permission; 0 when
+// none. The kernel lets root write any file, so for root the owner's write
+// bit decides: a file its owner made read-only stays read-only for root too.
+int write_denied(const fs::path& path, const struct stat& st) {
+  if (::geteuid() == 0) return (st.st_mode & S_IWUSR) != 0 ? 0 : EACCES;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// The mode of the file a replacement would write over (links followed), or
+// none when nothing stands at `target`. Fails when that is no regular file
+// (`named` is the path the caller was given) or the user may not write it.
+Result<std::optional<mode_t>> replaced_file_mode(const fs::path& target, const fs::path& named) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return std::optional<mode_t>{};
+  if (!S_ISREG(st.st_mode)) return fail(not_regular_text(named));
+  if (const int error = write_denied(target, st); error != 0) return fail(system_text(error));
+  return std::optional<mode_t>(st.st_mode & 07777);
+}
+
 Result<void> write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
@@ -128,13 +149,26 @@ bool path_exists(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-Result<std::string> read_utf8_file(const fs::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Result<UniqueFd> open_regular_file(const fs::path& path, int flags, mode_t create_mode) {
+  // O_NOCTTY: a terminal opened here must not become the process's
+  // controlling terminal.
+  UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, create_mode));
   if (!fd.valid()) return fail(system_text(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return fail(system_text(errno));
+  if (!S_ISREG(st.st_mode)) return fail(not_regular_text(path));
+  const int status = ::fcntl(fd.get(), F_GETFL);
+  if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return fail(system_text(errno));
+  return fd;
+}
+
+Result<std::string> read_regular_file(const fs::path& path) {
+  auto fd = open_regular_file(path, O_RDONLY);
+  if (!fd) return std::move(fd).take_error();
   std::string text;
   char buffer[8192];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd->get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(system_text(errno));
@@ -142,7 +176,12 @@ Result<std::string> read_utf8_file(const fs::path& path) {
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  if (!is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+  return text;
+}
+
+Result<std::string> read_utf8_file(const fs::path& path) {
+  auto text = read_regular_file(path);
+  if (text && !is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
   return text;
 }
 
@@ -161,16 +200,19 @@ Result<void> make_private_folders(const fs::path& dir) {
 Result<void> replace_user_file(const fs::path& path, std::string_view text, mode_t new_file_mode) {
   auto target = final_target(path);
   if (!target) return std::move(target).take_error();
-  struct stat st {};
-  if (::stat(target->c_str(), &st) == 0) {
-    // Private until written, then the mode the file had.
-    return write_and_rename(*target, text, S_IRUSR | S_IWUSR, st.st_mode & 07777);
+  auto old_mode = replaced_file_mode(*target, path);
+  if (!old_mode) return std::move(old_mode).take_error();
+  if (*old_mode) {
+    // Created private and given the old file's mode before any text goes
+    // in, so that nobody the old mode kept out can open it meanwhile.
+    return write_and_rename(*target, text, S_IRUSR | S_IWUSR, **old_mode);
   }
   return write_and_rename(*target, text, new_file_mode, std::nullopt);
 }
 
 Result<void> replace_private_file(const fs::path& path, std::string_view text) {
   constexpr mode_t owner_read_write = S_IRUSR | S_IWUSR;
+  if (auto old_mode = replaced_file_mode(path, path); !old_mode) return std::move(old_mode).take_error();
   return write_and_rename(path, text, owner_read_write, owner_read_write);
 }
 

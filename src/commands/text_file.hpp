@@ -10,13 +10,24 @@
 #include <string_view>
 
 #include "util/result.hpp"
+#include "util/unique_fd.hpp"
 
 namespace fw {
 
 // True when the path's metadata can be read (links followed).
 bool path_exists(const std::filesystem::path& path);
 
-// The whole file, which must be valid UTF-8.
+// Opens a file that is read or written in place (links followed). The
+// open cannot wait: a FIFO without a writer or a device would hold the
+// thread in open() or read() for good. Anything but a regular file is
+// refused with "<path> is not a regular file". The descriptor is handed
+// back in blocking mode.
+Result<UniqueFd> open_regular_file(const std::filesystem::path& path, int flags, mode_t create_mode = 0);
+
+// The whole regular file, as it is.
+Result<std::string> read_regular_file(const std::filesystem::path& path);
+
+// The whole regular file, which must be valid UTF-8.
 Result<std::string> read_utf8_file(const std::filesystem::path& path);
 
 // mkdir -p whose new folders are private to the user (0700, as the XDG
@@ -27,7 +38,10 @@ Result<void> make_private_folders(const std::filesystem::path& dir);
 // Both replacements write `text` to a new file in the folder of the file
 // they replace and rename it over that file, so that a crash leaves either
 // the old or the new content, never part of it. A missing folder is an
-// error (nothing is created).
+// error (nothing is created). What they would write over must be a regular
+// file ("<path> is not a regular file") that the user may write in place
+// ("Permission denied"): a rename would otherwise replace a FIFO, a device
+// or a file its owner made read-only.
 
 // A file the user may look after: a symbolic link at `path` is kept and
 // the file it points to (through any chain of links) is replaced; an

@@ -7,13 +7,18 @@ namespace fw {
 
 std::string format_rfc3339_utc(std::chrono::system_clock::time_point t) {
   using namespace std::chrono;
-  const auto since_epoch = duration_cast<nanoseconds>(t.time_since_epoch());
+  const std::int64_t since_epoch = duration_cast<nanoseconds>(t.time_since_epoch()).count();
   // Floor to whole seconds so that instants before 1970 still split into a
-  // second and a non-negative fraction.
-  auto secs = floor<seconds>(since_epoch);
-  const auto nanos = static_cast<long long>((since_epoch - secs).count());
+  // second and a non-negative fraction. On the count: the floored second of
+  // the clock's earliest instants has no nanosecond count of its own.
+  std::int64_t secs = since_epoch / 1000000000;
+  long long nanos = since_epoch % 1000000000;
+  if (nanos < 0) {
+    nanos += 1000000000;
+    --secs;
+  }
 
-  const std::time_t tt = static_cast<std::time_t>(secs.count());
+  const std::time_t tt = static_cast<std::time_t>(secs);
   std::tm tm{};
   gmtime_r(&tt, &tm);
 

@@ -143,7 +143,8 @@ TEST_F(CredentialFile, WhatCountsAsAStoredSignIn) {
 
 TEST_F(CredentialFile, FolderInThePlaceOfTheFileCannotBeRead) {
   fs::create_directories(path_);
-  EXPECT_EQ(read_stored_auth_state(path_).error(), "Failed to read cli.json: Is a directory");
+  EXPECT_EQ(read_stored_auth_state(path_).error(),
+            "Failed to read cli.json: " + path_.string() + " is not a regular file");
 }
 
 TEST_F(CredentialFile, StoreCreatesFoldersAndWritesThreeLinesForOwnerOnly) {
@@ -218,13 +219,42 @@ TEST_F(CredentialFile, StoreFailuresLeaveTheFileAsItWas) {
     EXPECT_TRUE(r.error().starts_with("Failed to create config dir: ")) << r.error();
     EXPECT_EQ(other.read(".config"), "not a folder");
   }
-  // A folder in the place of the file: the rename over it fails, and no
-  // temporary file is left behind.
+  // A folder in the place of the file is not replaced, and no temporary
+  // file is left behind.
   fs::create_directories(path_);
   auto r = store_auth_state("S");
-  EXPECT_EQ(r.error(), "Failed to write cli.json: Is a directory");
+  EXPECT_EQ(r.error(), "Failed to write cli.json: " + path_.string() + " is not a regular file");
   EXPECT_EQ(folder_names(path_.parent_path()), std::vector<std::string>{"cli.json"});
   EXPECT_TRUE(fs::is_directory(path_));
+}
+
+TEST_F(CredentialFile, AFileItsOwnerMadeReadOnlyStays) {
+  // As root the kernel would let any write through: the owner's write bit
+  // decides there, so the case means the same for every user.
+  const std::string before = stored(R"({"apiKey":"old","userId":"u","email":"e","authenticatedAt":"t"})");
+  const fs::path elsewhere = home_.path() / "dotfiles/cli.json";
+  struct Case {
+    const char* name;
+    fs::path file;  // the read-only file
+    mode_t mode;
+    bool linked;  // cli.json is a link to it
+  };
+  for (const Case& c :
+       {Case{"a 0444 file", path_, 0444, false}, Case{"a link to a 0400 file", elsewhere, 0400, true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path_.parent_path());
+    fs::remove_all(elsewhere.parent_path());
+    fs::create_directories(path_.parent_path());
+    home_.write(fs::relative(c.file, home_.path()).string(), before);
+    if (c.linked) fs::create_symlink(c.file, path_);
+    fs::permissions(c.file, fs::perms(c.mode));
+
+    EXPECT_EQ(store_auth_state("S").error(), "Failed to write cli.json: Permission denied");
+    EXPECT_EQ(home_.read(fs::relative(c.file, home_.path()).string()), before);
+    EXPECT_EQ(file_mode(c.file), c.mode);
+    EXPECT_EQ(fs::is_symlink(path_), c.linked);
+    EXPECT_EQ(folder_names(path_.parent_path()), std::vector<std::string>{"cli.json"});
+  }
 }
 
 }  // namespace

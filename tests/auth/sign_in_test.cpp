@@ -13,6 +13,7 @@
 #include "commands/auth_state.hpp"
 #include "daemon_fixture.hpp"
 #include "support/scoped_env.hpp"
+#include "support/special_files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fw {
@@ -23,6 +24,7 @@ using nlohmann::json;
 using test_support::BackendStandIn;
 using test_support::DaemonFixture;
 using test_support::ScopedEnv;
+using test_support::SpecialFile;
 using test_support::TempDir;
 
 std::string outcome(const Result<std::string>& r) { return r.ok() ? r.value() : "rejected: " + r.error(); }
@@ -185,6 +187,29 @@ TEST_F(SignIn, LoginReplacesABrokenCredentialFile) {
   EXPECT_EQ(file.size(), 1u);
   EXPECT_EQ(auth_state_from_str(file.at("auth_state").get<std::string>())->api_key, "fwt_k");
 }
+
+class SpecialCredentialFile : public SignIn, public ::testing::WithParamInterface<SpecialFile> {};
+
+TEST_P(SpecialCredentialFile, CheckAuthAndASignInEndAtOnceAndReplaceNothing) {
+  fs::create_directories(cli_json().parent_path());
+  if (auto cannot = test_support::make_special_file(GetParam(), cli_json())) GTEST_SKIP() << *cannot;
+  const auto before = test_support::file_identity(cli_json());
+  BackendStandIn backend(json::array({reply(200, R"({"ok":true,"email":"e","user_id":"u"})")}));
+  test_support::HangGuard guard("check_auth and login with a " + test_support::special_file_name(GetParam()) +
+                                " at cli.json");
+
+  const std::string cause = cli_json().string() + " is not a regular file";
+  EXPECT_EQ(outcome(daemon_.run(check_auth())), "rejected: Failed to read cli.json: " + cause);
+  EXPECT_EQ(outcome(login(backend.settings(), "fwt_k")), "rejected: Failed to write cli.json: " + cause);
+  EXPECT_EQ(daemon_.spawned(), 0u);
+  EXPECT_EQ(test_support::file_identity(cli_json()), before);
+  for (const auto& entry : fs::directory_iterator(cli_json().parent_path())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialCredentialFile, ::testing::ValuesIn(test_support::all_special_files()),
+                         test_support::special_file_row_name);
 
 TEST(SignInRestart, AFailedRestartIsLoggedAndLoginStillResolves) {
   TempDir home;

@@ -20,6 +20,7 @@
 #include "commands/config_commands.hpp"
 #include "support/run_awaitable.hpp"
 #include "support/scoped_env.hpp"
+#include "support/special_files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fw {
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using test_support::run_awaitable;
 using test_support::ScopedEnv;
+using test_support::SpecialFile;
 using test_support::TempDir;
 
 std::string outcome(const Result<std::string>& r) { return r.ok() ? r.value() : "rejected: " + r.error(); }
@@ -164,6 +166,55 @@ TEST_F(ConfigCommands, SetKeepsTheModeOfTheFileAndTheLinkThatPointsToIt) {
     }
   }
   ::umask(old_mask);
+}
+
+class SpecialSettingsFile : public ConfigCommands, public ::testing::WithParamInterface<SpecialFile> {};
+
+TEST_P(SpecialSettingsFile, GetAndSetEndAtOnceAndReplaceNothing) {
+  const fs::path path = home_.path() / file_;
+  if (auto cannot = test_support::make_special_file(GetParam(), path)) GTEST_SKIP() << *cannot;
+  const auto before = test_support::file_identity(path);
+  test_support::HangGuard guard("get_config and set_config with a " + test_support::special_file_name(GetParam()) +
+                                " at daemon-config.json");
+
+  const std::string cause = path.string() + " is not a regular file";
+  EXPECT_EQ(get(), "rejected: Failed to read config: " + cause);
+  EXPECT_EQ(set(json::parse(R"([{},[],7,true])")), "rejected: Failed to write config: " + cause);
+  EXPECT_EQ(test_support::file_identity(path), before);
+  for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialSettingsFile, ::testing::ValuesIn(test_support::all_special_files()),
+                         test_support::special_file_row_name);
+
+TEST_F(ConfigCommands, AFileItsOwnerMadeReadOnlyStays) {
+  // As root the kernel would let any write through: the owner's write bit
+  // decides there, so the case means the same for every user.
+  const fs::path path = home_.path() / file_;
+  const fs::path elsewhere = home_.path() / "dotfiles/ferrowatch.json";
+  struct Case {
+    const char* name;
+    fs::path file;  // the read-only file
+    mode_t mode;
+    bool linked;  // daemon-config.json is a link to it
+  };
+  for (const Case& c : {Case{"a 0444 file", path, 0444, false}, Case{"a 0400 file", path, 0400, false},
+                        Case{"a link to a 0444 file", elsewhere, 0444, true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(elsewhere.parent_path());
+    fs::remove(path);
+    home_.write(fs::relative(c.file, home_.path()).string(), "old");
+    if (c.linked) fs::create_symlink(c.file, path);
+    fs::permissions(c.file, fs::perms(c.mode));
+
+    EXPECT_EQ(set(json::parse(R"([{},[],7,true])")), "rejected: Failed to write config: Permission denied");
+    EXPECT_EQ(home_.read(fs::relative(c.file, home_.path()).string()), "old");
+    EXPECT_EQ(fs::status(c.file).permissions(), fs::perms(c.mode));
+    EXPECT_EQ(fs::is_symlink(path), c.linked);
+    EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+  }
 }
 
 TEST_F(ConfigCommands, SetDoesNotCreateTheFolder) {

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "daemon_harness.hpp"
+#include "support/special_files.hpp"
 #include "support/temp_dir.hpp"
 #include "util/time_format.hpp"
 
@@ -304,6 +305,109 @@ TEST_F(DaemonProcessTest, ACorruptStateFileIsSetAside) {
     EXPECT_NE(read_file(state_file()).find("\"ticks\":1"), std::string::npos);
   }
 }
+
+// The application's line with another timestamp text.
+std::string stamped(std::string line, std::string_view timestamp) {
+  const std::string key = "\"timestamp\":\"";
+  const auto from = line.find(key) + key.size();
+  return line.replace(from, line.find('"', from) - from, timestamp);
+}
+
+TEST_F(DaemonProcessTest, FarOffTimestampsLeaveTodayAsItIs) {
+  auto back = run({
+      code(0),
+      stamped(code(5), "9999-01-01T10:00:00Z"),  // past what the clock can hold
+      stamped(code(6), "0000-01-01T00:00:00Z"),
+      stamped(code(7), "2016-12-31T23:59:60Z"),           // a leap second
+      stamped(code(8), "2262-04-11T23:47:16.854+00:00"),  // held, but not today
+      stamped(code(9), "1677-09-21T00:12:43.146+00:00"),  // an earlier day: late
+      code(20),
+      code(40),
+  });
+  EXPECT_EQ(back.state.total_ticks, 2u);
+  ASSERT_EQ(back.state.sessions_with_blocks->size(), 1u);
+  EXPECT_EQ(back.state.sessions_with_blocks->front().started_at,
+            format_rfc3339_utc(std::chrono::system_clock::time_point(std::chrono::milliseconds(at(0)))));
+  const std::string saved = read_file(state_file());
+  for (const char* year : {"9999", "2262", "1677", "0000"}) {
+    EXPECT_EQ(saved.find(std::string("\"date\":\"") + year), std::string::npos) << saved;
+  }
+
+  // The next copy counts on from the saved day.
+  EXPECT_EQ(run({code(60)}).state.total_ticks, 3u);
+}
+
+TEST_F(DaemonProcessTest, ASavedDayAfterTodayHasEnded) {
+  // Saved while the clock stood in 2099, with a session then.
+  fs::create_directories(state_file().parent_path());
+  std::ofstream(state_file())
+      << R"({"format":1,"date":"2099-12-31","last_focus":{"at_ms":4102444800000,"app_name":"Code",)"
+         R"("bundle_id":"code","is_dev_tool":false,"counting":true},"sessions":[{"started_ms":4102444700000,)"
+         R"("last_active_ms":4102444800000,"ended":false,"stretches":[{"app_key":"vscode",)"
+         R"("app_name":"Visual Studio Code","bundle_id":"code","activity_type":"coding",)"
+         R"("started_ms":4102444700000,"ended_ms":4102444800000,"active_ms":100000,"ticks":1}]}]})";
+  auto back = run({code(0), code(20), code(40)});
+  EXPECT_EQ(back.state.total_ticks, 2u);
+  EXPECT_DOUBLE_EQ(*back.state.tracked_minutes_today, 40.0 / 60.0);
+  ASSERT_EQ(back.state.sessions_with_blocks->size(), 1u);
+  const std::string saved = read_file(state_file());
+  EXPECT_EQ(saved.find("2099-12-31"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("4102444"), std::string::npos) << saved;
+}
+
+class SpecialDaemonFile : public DaemonProcessTest,
+                          public ::testing::WithParamInterface<test_support::SpecialFile> {};
+
+// The daemon starts, answers and counts without the file, and leaves it as
+// it was; the harness gives up on a daemon that hangs after 20 s.
+TEST_P(SpecialDaemonFile, TheDaemonStartsWithoutItAndLeavesItAlone) {
+  const fs::path config = env.home / ".config/ferrowatch";
+  const fs::path state = state_file().parent_path();
+  struct Place {
+    fs::path path;
+    std::string logged;  // the start of the line that names the failure
+    bool set_aside;      // moved to tracking-day.json.corrupt-<ms>, as a broken state file is
+  };
+  const std::vector<Place> places{
+      {config / "cli.json", "", false},
+      {config / "daemon-config.json",
+       "Using default settings (idle timeout 15 minutes, debug off): Failed to read config: " +
+           (config / "daemon-config.json").string() + " is not a regular file",
+       false},
+      {state / "tracking-day.lock", "Cannot open " + (state / "tracking-day.lock").string() + ": ", false},
+      {state_file(), "State file " + state_file().string() + " is unreadable (", true},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.path.filename().string());
+    fs::remove_all(config);
+    fs::remove_all(env.data_home);
+    fs::create_directories(config);
+    fs::create_directories(state);
+    if (auto cannot = test_support::make_special_file(GetParam(), place.path)) GTEST_SKIP() << *cannot;
+    const auto before = test_support::file_identity(place.path);
+
+    auto back = run({code(0), code(20)});
+    EXPECT_EQ(back.state.total_ticks, 1u);
+    ASSERT_EQ(back.errors.size(), 1u);
+    EXPECT_EQ(back.errors[0], place.path.filename() == "cli.json" ? "Not authenticated: cli.json could not be read"
+                                                                  : "Not authenticated: no sign-in stored");
+    if (!place.logged.empty()) {
+      EXPECT_EQ(std::count_if(err.begin(), err.end(), [&](const auto& l) { return l.starts_with(place.logged); }), 1)
+          << testing::PrintToString(err);
+    }
+    fs::path now_at = place.path;
+    if (place.set_aside) {
+      for (const auto& entry : fs::directory_iterator(state)) {
+        if (entry.path().filename().string().starts_with("tracking-day.json.corrupt-")) now_at = entry.path();
+      }
+      EXPECT_NE(read_file(state_file()).find("\"ticks\":1"), std::string::npos);
+    }
+    EXPECT_EQ(test_support::file_identity(now_at), before) << now_at;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialDaemonFile, ::testing::ValuesIn(test_support::all_special_files()),
+                         test_support::special_file_row_name);
 
 TEST_F(DaemonProcessTest, ASignedInUserIsAnnouncedAndTheKeyGoesNowhere) {
   write_sign_in(env.home, "dev@example.com");

@@ -160,6 +160,25 @@ TEST_F(DayTrackerTest, RollOverByTheWallClockEmptiesAFinishedDay) {
   EXPECT_TRUE(tracker.day().sessions.empty());
 }
 
+TEST_F(DayTrackerTest, ASavedDayAfterTodayHasEnded) {
+  // Saved while the clock was a day ahead; now it has been set back.
+  const std::int64_t tomorrow = ten_am + 24 * 60 * minute;
+  DayTracker ahead = make();
+  ahead.on_focus(code(tomorrow));
+  ahead.on_focus(code(tomorrow + 30 * s));
+  ASSERT_EQ(ahead.day().date, "2025-05-02");
+
+  DayTracker tracker(ahead.day(), TrackerSettings{15 * minute, minute}, calendar);
+  EXPECT_FALSE(tracker.on_focus(code(ten_am)));  // until the clock is looked at, a late sample
+  EXPECT_TRUE(tracker.roll_over(ten_am));
+  EXPECT_EQ(tracker.day().date, "2025-05-01");
+  EXPECT_TRUE(tracker.day().sessions.empty());
+  tracker.on_focus(code(ten_am));
+  tracker.on_focus(code(ten_am + 30 * s));
+  EXPECT_EQ(counted(tracker.day()), 30 * s);
+  EXPECT_FALSE(tracker.roll_over(ten_am + 60 * s));
+}
+
 TEST_F(DayTrackerTest, AClockSetBackNeverCountsTimeTwice) {
   DayTracker tracker = make();
   tracker.on_focus(code(ten_am));

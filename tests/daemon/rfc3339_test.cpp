@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "tracking/rfc3339.hpp"
 
 namespace fw::daemon {
@@ -35,6 +39,35 @@ TEST(Rfc3339, RefusesAnythingElse) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(parse_rfc3339_ms(text).has_value());
   }
+}
+
+TEST(Rfc3339, AcceptsOnlyInstantsItCanWriteBack) {
+  // The clock's nanoseconds reach from 1677-09-21T00:12:43.146 to
+  // 2262-04-11T23:47:16.854 (UTC); the text's years go from 0000 to 9999.
+  const std::vector<std::pair<std::string, std::optional<std::int64_t>>> rows{
+      {"0000-01-01T00:00:00Z", std::nullopt},
+      {"1677-09-21T00:12:43.145Z", std::nullopt},
+      {"1677-09-21T00:12:43.146Z", earliest_writable_ms},
+      {"1677-09-21T00:11:43.146-00:01", earliest_writable_ms},
+      {"1677-09-21T00:12:43.146+00:01", std::nullopt},
+      {"2262-04-11T23:47:16.854Z", latest_writable_ms},
+      {"2262-04-11T23:47:16.855Z", std::nullopt},
+      {"2262-04-11T23:47:16.854-00:01", std::nullopt},
+      {"9999-01-01T10:00:00Z", std::nullopt},
+      {"9999-12-31T23:59:59.999+00:00", std::nullopt},
+      // A leap second: the application's clock never shows one.
+      {"2016-12-31T23:59:60Z", std::nullopt},
+      {"2016-12-31T23:59:59.999Z", 1483228799999},
+  };
+  for (const auto& [text, ms] : rows) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parse_rfc3339_ms(text), ms);
+  }
+  for (std::int64_t edge : {earliest_writable_ms, latest_writable_ms}) {
+    EXPECT_EQ(parse_rfc3339_ms(format_rfc3339_ms(edge)), edge);
+  }
+  EXPECT_EQ(format_rfc3339_ms(earliest_writable_ms), "1677-09-21T00:12:43.146+00:00");
+  EXPECT_EQ(format_rfc3339_ms(latest_writable_ms), "2262-04-11T23:47:16.854+00:00");
 }
 
 }  // namespace

@@ -48,6 +48,11 @@ TEST(TrackingDay, RefusesTextsThatDoNotHangTogether) {
          return tracking_day_to_text(day);
        }()},
       {"trailing text", good + "x"},
+      // Instants that the status report could not write back.
+      {"a focus in the year 9999", edited("\"at_ms\":5000", "\"at_ms\":253370800000000")},
+      {"a session past 2262", edited("\"last_active_ms\":5000", "\"last_active_ms\":9223372036855")},
+      {"a stretch at the end of the integers",
+       edited("\"started_ms\":1000,\"ended_ms\"", "\"started_ms\":-9223372036854775807,\"ended_ms\"")},
   };
   for (const auto& [what, text] : rows) {
     SCOPED_TRACE(what);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "sidecar/sidecar_state.hpp"
 #include "support/run_awaitable.hpp"
 #include "support/scoped_env.hpp"
+#include "support/special_files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fw {
@@ -88,6 +90,15 @@ TEST_F(Integrations, ChromeProfiles) {
   home_.write("Library/Application Support/Google/Chrome/Default/Secure Preferences", "ferrowatch");
   home_.write(".config/chromium/Default/Secure Preferences", "ferrowatch");
   home_.write(chrome + "Secure Preferences", "ferrowatch");  // the folder's own, not a profile's
+  // Nothing may wait for a writer that never comes, nor read a device.
+  for (auto kind : {test_support::SpecialFile::fifo, test_support::SpecialFile::device}) {
+    const fs::path profile = home_.path() / chrome / ("Profile " + test_support::special_file_name(kind));
+    fs::create_directories(profile);
+    if (auto cannot = test_support::make_special_file(kind, profile / "Secure Preferences")) {
+      std::cout << "[ NOTE     ] no " << test_support::special_file_name(kind) << " profile: " << *cannot << "\n";
+    }
+  }
+  test_support::HangGuard guard("check_integrations with special files among the profiles");
   EXPECT_EQ(check(), R"({"vscode":false,"chrome":false,"desktop":false})");
   home_.write(chrome + "Profile 1/Secure Preferences", R"({"extensions":{"id":{"name":"Ferrowatch ferrowatch"}}})");
   EXPECT_EQ(check(), R"({"vscode":false,"chrome":true,"desktop":false})");

@@ -8,6 +8,7 @@
 
 #include "platform/linux/desktop_entry_index.hpp"
 #include "platform/linux/linux_frontmost_source.hpp"
+#include "support/special_files.hpp"
 #include "support/temp_dir.hpp"
 #include "window_tracker/read_active_window.hpp"
 
@@ -145,6 +146,27 @@ TEST(DesktopEntryIndexTest, RescansOnlyWhenAFolderChanged) {
 
   fs::last_write_time(apps, stamp + std::chrono::seconds(1));
   EXPECT_EQ(index.find_by_id("zed")->name, "Zed Preview");
+}
+
+TEST(DesktopEntryIndexTest, EntriesThatAreNoRegularFilesArePassedOver) {
+  TempDir home, system;
+  system.write("applications/code.desktop", "[Desktop Entry]\nName=Visual Studio Code\n");
+  fs::create_directories(home.path() / "applications");
+  // The FIFO is named like the real entry; a device node is made where the
+  // test may make one.
+  ASSERT_FALSE(
+      test_support::make_special_file(test_support::SpecialFile::fifo, home.path() / "applications/code.desktop"));
+  for (auto kind : {test_support::SpecialFile::directory, test_support::SpecialFile::device}) {
+    (void)test_support::make_special_file(
+        kind, home.path() / "applications" / (test_support::special_file_name(kind) + ".desktop"));
+  }
+  test_support::HangGuard guard("a scan of desktop entries that are no regular files");
+  DesktopEntryIndex index({home.path() / "applications", system.path() / "applications"});
+  // The FIFO neither holds the scan nor shadows the real entry.
+  ASSERT_TRUE(index.find_by_id("code"));
+  EXPECT_EQ(index.find_by_id("code")->name, "Visual Studio Code");
+  EXPECT_FALSE(index.find_by_id("Directory"));
+  EXPECT_FALSE(index.find_by_id("Device"));
 }
 
 TEST(DesktopEntryIndexTest, TwoThreadsAtOnce) {

@@ -33,5 +33,10 @@ TEST(FormatRfc3339Utc, BeforeTheEpochStillWellFormed) {
   EXPECT_EQ(format_rfc3339_utc(t), "1969-12-31T23:59:58.500+00:00");
 }
 
+TEST(FormatRfc3339Utc, TheClocksFirstAndLastInstants) {
+  EXPECT_EQ(format_rfc3339_utc(system_clock::time_point::min()), "1677-09-21T00:12:43.145224192+00:00");
+  EXPECT_EQ(format_rfc3339_utc(system_clock::time_point::max()), "2262-04-11T23:47:16.854775807+00:00");
+}
+
 }  // namespace
 }  // namespace fw

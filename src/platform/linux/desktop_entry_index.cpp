@@ -1,13 +1,13 @@
 #include "platform/linux/desktop_entry_index.hpp"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <sstream>
+
+#include "commands/text_file.hpp"
 
 namespace fw {
 namespace {
@@ -61,19 +61,10 @@ std::optional<fs::path> home_dir() {
 }
 
 std::optional<std::string> read_file(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return n == 0 ? std::optional<std::string>(std::move(text)) : std::nullopt;
-    }
-    text.append(buf, static_cast<std::size_t>(n));
-  }
+  // A FIFO or a device named like an entry must not hold the tracker's thread.
+  auto text = read_regular_file(path);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+#include "support/special_files.hpp"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+
+namespace fw::test_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The processes whose parent is this one, from /proc/<pid>/stat, whose
+// fourth field is the parent's id (the second, the name in parentheses,
+// may hold blanks).
+std::vector<pid_t> child_processes() {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(it->path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream rest(stat.substr(name_end + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == ::getpid()) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
+std::string system_text(int error) { return std::system_category().message(error); }
+
+std::optional<std::string> make_fifo(const fs::path& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) return "mkfifo " + path.string() + ": " + system_text(errno);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<SpecialFile> all_special_files() {
+  return {SpecialFile::fifo, SpecialFile::link_to_fifo, SpecialFile::directory, SpecialFile::device};
+}
+
+std::string special_file_name(SpecialFile kind) {
+  switch (kind) {
+    case SpecialFile::fifo: return "Fifo";
+    case SpecialFile::link_to_fifo: return "LinkToFifo";
+    case SpecialFile::directory: return "Directory";
+    case SpecialFile::device: return "Device";
+  }
+  return "Unknown";
+}
+
+void PrintTo(SpecialFile kind, std::ostream* out) { *out << special_file_name(kind); }
+
+std::string special_file_row_name(const ::testing::TestParamInfo<SpecialFile>& row) {
+  return special_file_name(row.param);
+}
+
+std::optional<std::string> make_special_file(SpecialFile kind, const fs::path& path) {
+  switch (kind) {
+    case SpecialFile::fifo: return make_fifo(path);
+    case SpecialFile::link_to_fifo: {
+      const fs::path fifo = path.parent_path() / (path.filename().string() + ".fifo");
+      if (auto failed = make_fifo(fifo)) return failed;
+      fs::create_symlink(fifo.filename(), path);
+      return std::nullopt;
+    }
+    case SpecialFile::directory: fs::create_directory(path); return std::nullopt;
+    case SpecialFile::device:
+      // The numbers of /dev/null: harmless to open.
+      if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        return "mknod " + path.string() + ": " + system_text(errno);
+      }
+      return std::nullopt;
+  }
+  return "unknown kind";
+}
+
+FileIdentity file_identity(const fs::path& path) {
+  FileIdentity id;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return id;
+  id.exists = true;
+  id.type = st.st_mode & S_IFMT;
+  id.inode = st.st_ino;
+  if (::stat(path.c_str(), &st) == 0) {
+    id.final_type = st.st_mode & S_IFMT;
+    id.final_inode = st.st_ino;
+  }
+  return id;
+}
+
+HangGuard::HangGuard(std::string what, std::chrono::seconds deadline)
+    : watcher_([this, what = std::move(what), deadline] {
+        std::unique_lock lock(mutex_);
+        if (ended_.wait_for(lock, deadline, [this] { return done_; })) return;
+        std::cerr << what << " did not end within " << deadline.count() << " s" << std::endl;
+        for (pid_t child : child_processes()) ::kill(child, SIGKILL);
+        ::_exit(124);
+      }) {}
+
+HangGuard::~HangGuard() {
+  {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+  ended_.notify_one();
+  watcher_.join();
+}
+
+}  // namespace fw::test_support
