@@ -1,0 +1,228 @@
+#!/usr/bin/env node
+// The page application's npm install, as set-up sees it (scripts/lib.sh).
+//
+//   node scripts/web_install.cjs node-version WEB_DIR [VERSION]
+//       Exit 0 when VERSION (default: this Node.js) is in the range of
+//       WEB_DIR/package.json "engines"."node"; else exit 1 with a message
+//       that names both.
+//   node scripts/web_install.cjs check WEB_DIR
+//       Exit 0 when WEB_DIR/node_modules holds the install of the lock file;
+//       else exit 1 and print why, one reason a line: `npm ci` is due.
+//   node scripts/web_install.cjs stamp WEB_DIR
+//       Records what the install was made from, after `npm ci` succeeded.
+//
+// Runs before the version check has passed, so it keeps to what old Node.js
+// releases parse: CommonJS, no optional chaining.
+'use strict';
+
+const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
+
+const STAMP = '.ferrowatch-installed';
+// The files whose change calls for a new install; npm rewrites the last one
+// (its record of the tree) whenever it changes node_modules.
+const STAMPED_FILES = ['package.json', 'package-lock.json', 'node_modules/.package-lock.json'];
+const MAX_REASONS = 8;
+
+function readJson(file) {
+  return JSON.parse(fs.readFileSync(file, 'utf8'));
+}
+
+function parseVersion(text) {
+  const match = /^v?(\d+)(?:\.(\d+))?(?:\.(\d+))?/.exec(text.trim());
+  if (!match) return null;
+  return [match[1], match[2], match[3]].map((part) => (part === undefined ? 0 : Number(part)));
+}
+
+function compare(a, b) {
+  for (let i = 0; i < 3; i++) {
+    if (a[i] !== b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+// One comparator of a range: ^1.2.3, ~1.2.3, >=, >, <=, <, = or a bare version.
+function comparatorHolds(comparator, version) {
+  const match = /^(\^|~|>=|<=|>|<|=)?\s*(v?\d+(?:\.\d+){0,2})$/.exec(comparator);
+  if (!match) throw new Error(`cannot read the version range part "${comparator}"`);
+  const operator = match[1] || '=';
+  const base = parseVersion(match[2]);
+  const order = compare(version, base);
+  switch (operator) {
+    case '^': {
+      const next = base[0] > 0 ? [base[0] + 1, 0, 0] : [0, base[1] + 1, 0];
+      return order >= 0 && compare(version, next) < 0;
+    }
+    case '~':
+      return order >= 0 && compare(version, [base[0], base[1] + 1, 0]) < 0;
+    case '>=':
+      return order >= 0;
+    case '<=':
+      return order <= 0;
+    case '>':
+      return order > 0;
+    case '<':
+      return order < 0;
+    default:
+      return order === 0;
+  }
+}
+
+/** Whether `version` ("20.19.0", "v18.20.4") is in `range` ("^20.19.0 || >=22.12.0"). */
+function satisfies(version, range) {
+  const parsed = parseVersion(version);
+  if (!parsed) throw new Error(`cannot read the version "${version}"`);
+  return range.split('||').some((alternative) => {
+    const comparators = alternative
+      .trim()
+      .replace(/(\^|~|>=|<=|>|<|=)\s+/g, '$1')
+      .split(/\s+/)
+      .filter((part) => part !== '');
+    return comparators.every((comparator) => comparatorHolds(comparator, parsed));
+  });
+}
+
+/** The message when `version` does not meet the pages' Node.js range; null when it does. */
+function nodeVersionProblem(webDir, version) {
+  const engines = readJson(path.join(webDir, 'package.json')).engines;
+  const range = engines && engines.node;
+  if (!range || satisfies(version, range)) return null;
+  return (
+    `The pages need Node.js ${range} ("engines" in ${path.join(webDir, 'package.json')}); ` +
+    `this machine has ${version.replace(/^v/, '')}. Install a Node.js in that range and run again.`
+  );
+}
+
+function sha256(file) {
+  return crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+}
+
+/** What the install in WEB_DIR/node_modules is made from, as one object. */
+function installState(webDir) {
+  const state = {};
+  for (const file of STAMPED_FILES) {
+    const full = path.join(webDir, file);
+    state[file] = fs.existsSync(full) ? sha256(full) : 'none';
+  }
+  state.node = process.version;
+  return state;
+}
+
+function writeStamp(webDir) {
+  fs.writeFileSync(path.join(webDir, 'node_modules', STAMP), JSON.stringify(installState(webDir), null, 2) + '\n');
+}
+
+function stampReasons(webDir) {
+  let recorded;
+  try {
+    recorded = readJson(path.join(webDir, 'node_modules', STAMP));
+  } catch (err) {
+    return ['no record of a finished install'];
+  }
+  const current = installState(webDir);
+  return Object.keys(current)
+    .filter((key) => recorded[key] !== current[key])
+    .map((key) => (key === 'node' ? `Node.js changed since the last install (${recorded.node} then)` : `${key} changed since the last install`));
+}
+
+// npm skips optional packages made for other systems (os, cpu, libc).
+function allowedHere(list, value) {
+  if (!Array.isArray(list) || list.length === 0) return true;
+  if (list.indexOf('!' + value) >= 0) return false;
+  const allowed = list.filter((entry) => entry.charAt(0) !== '!');
+  return allowed.length === 0 || allowed.indexOf(value) >= 0;
+}
+
+function libcHere() {
+  if (process.platform !== 'linux') return null;
+  const report = process.report && process.report.getReport();
+  return report && report.header && report.header.glibcVersionRuntime ? 'glibc' : 'musl';
+}
+
+function madeForHere(entry) {
+  const libc = libcHere();
+  return (
+    allowedHere(entry.os, process.platform) &&
+    allowedHere(entry.cpu, process.arch) &&
+    (libc === null || allowedHere(entry.libc, libc))
+  );
+}
+
+// "node_modules/vite", "node_modules/@types/node": the packages at the top
+// of the tree, whose programs npm links into node_modules/.bin.
+const TOP_LEVEL = /^node_modules\/(@[^/]+\/)?[^/]+$/;
+
+function treeReasons(webDir) {
+  const lock = readJson(path.join(webDir, 'package-lock.json'));
+  let recordedTree = {};
+  try {
+    recordedTree = readJson(path.join(webDir, 'node_modules', '.package-lock.json')).packages || {};
+  } catch (err) {
+    // Without npm's record, optional packages count as skipped.
+  }
+  const reasons = [];
+  const packages = lock.packages || {};
+  for (const key of Object.keys(packages).filter((k) => TOP_LEVEL.test(k)).sort()) {
+    const entry = packages[key];
+    const name = key.slice('node_modules/'.length);
+    const folder = path.join(webDir, key);
+    let installed = null;
+    try {
+      installed = readJson(path.join(folder, 'package.json'));
+    } catch (err) {
+      installed = null;
+    }
+    if (!installed) {
+      // An optional package may be skipped (another system's build, or its
+      // install failed); one that npm recorded as installed must be there.
+      const skippable = entry.optional && !(key in recordedTree && madeForHere(entry));
+      if (!skippable) reasons.push(`${name}: not installed`);
+      continue;
+    }
+    if (!entry.link && entry.version && installed.version !== entry.version) {
+      reasons.push(`${name}: ${installed.version} installed, ${entry.version} locked`);
+    }
+    for (const program of Object.keys(entry.bin || {})) {
+      // existsSync follows the link, so a link to nothing counts as missing.
+      if (!fs.existsSync(path.join(webDir, 'node_modules', '.bin', program))) {
+        reasons.push(`node_modules/.bin/${program} (of ${name}) is missing`);
+      }
+    }
+  }
+  return reasons;
+}
+
+/** Why WEB_DIR/node_modules is not the install of the lock file; empty when it is. */
+function installReasons(webDir) {
+  if (!fs.existsSync(path.join(webDir, 'node_modules'))) return ['node_modules is missing'];
+  return stampReasons(webDir).concat(treeReasons(webDir));
+}
+
+function main(argv) {
+  const [command, webDir, version] = argv;
+  if (command === 'node-version' && webDir) {
+    const problem = nodeVersionProblem(webDir, version || process.version);
+    if (problem) console.error(problem);
+    return problem ? 1 : 0;
+  }
+  if (command === 'check' && webDir) {
+    const reasons = installReasons(webDir);
+    for (const reason of reasons.slice(0, MAX_REASONS)) console.log(reason);
+    if (reasons.length > MAX_REASONS) console.log(`and ${reasons.length - MAX_REASONS} more`);
+    return reasons.length ? 1 : 0;
+  }
+  if (command === 'stamp' && webDir) {
+    writeStamp(webDir);
+    return 0;
+  }
+  console.error('usage: web_install.cjs node-version|check|stamp WEB_DIR [VERSION]');
+  return 2;
+}
+
+try {
+  process.exitCode = main(process.argv.slice(2));
+} catch (err) {
+  console.error(`web_install.cjs: ${err.message}`);
+  process.exitCode = 2;
+}
