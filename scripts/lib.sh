@@ -44,27 +44,27 @@ ensure_node() {
   command -v node >/dev/null || missing+=(nodejs)
   command -v npm >/dev/null || missing+=(npm)
   ((${#missing[@]} == 0)) || apt_install "${missing[@]}"
-  node scripts/web_install.cjs node-version web
+  node scripts/web_state.cjs node-version web
 }
 
 # Installs the page application's npm packages exactly as locked, unless
 # web/node_modules already holds that install: the files it was made from
 # are unchanged since the last `npm ci` that finished, and every package the
 # lock file puts at the top of the tree is there at its locked version with
-# its programs in node_modules/.bin (scripts/web_install.cjs). `npm ci`
+# its programs in node_modules/.bin (scripts/web_state.cjs). `npm ci`
 # removes node_modules, the record of the last install with it, before it
 # installs, so an install that failed is retried next time.
 ensure_web_packages() {
   [[ -f web/package.json ]] || return 0
   ensure_node
   local reasons
-  reasons="$(node scripts/web_install.cjs check web)" && return 0
+  reasons="$(node scripts/web_state.cjs installed web)" && return 0
   echo "Installing the page packages (npm ci):"
   sed 's/^/  /' <<<"$reasons"
   (cd web && npm ci --no-audit --no-fund --loglevel=warn)
-  node scripts/web_install.cjs stamp web
+  node scripts/web_state.cjs record-install web
   # What npm ci leaves unfinished would start it again on every run.
-  if ! reasons="$(node scripts/web_install.cjs check web)"; then
+  if ! reasons="$(node scripts/web_state.cjs installed web)"; then
     echo "The page packages are not whole after npm ci:" >&2
     sed 's/^/  /' <<<"$reasons" >&2
     return 1
@@ -117,10 +117,17 @@ add_vitest_counts() {
 }
 
 # Builds the pages into web/dist. The C++ build embeds that folder, so this
-# runs before it.
+# runs before it. A build writes every file anew, and the C++ build then
+# compresses them again, so it is left out when web/dist is the build of the
+# sources as they are (scripts/web_state.cjs).
 build_web() {
   [[ -f web/package.json ]] || return 0
+  if node scripts/web_state.cjs built web; then
+    echo "web/dist is up to date"
+    return 0
+  fi
   (cd web && npm run --silent build)
+  node scripts/web_state.cjs record-build web
 }
 
 # Runs the pages' unit tests and their browser tests in Debian's Chromium

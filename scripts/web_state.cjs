@@ -1,15 +1,22 @@
 #!/usr/bin/env node
-// The page application's npm install, as set-up sees it (scripts/lib.sh).
+// The page application's npm install and build, as set-up sees them
+// (scripts/lib.sh).
 //
-//   node scripts/web_install.cjs node-version WEB_DIR [VERSION]
+//   node scripts/web_state.cjs node-version WEB_DIR [VERSION]
 //       Exit 0 when VERSION (default: this Node.js) is in the range of
 //       WEB_DIR/package.json "engines"."node"; else exit 1 with a message
 //       that names both.
-//   node scripts/web_install.cjs check WEB_DIR
+//   node scripts/web_state.cjs installed WEB_DIR
 //       Exit 0 when WEB_DIR/node_modules holds the install of the lock file;
 //       else exit 1 and print why, one reason a line: `npm ci` is due.
-//   node scripts/web_install.cjs stamp WEB_DIR
+//   node scripts/web_state.cjs record-install WEB_DIR
 //       Records what the install was made from, after `npm ci` succeeded.
+//   node scripts/web_state.cjs built WEB_DIR
+//       Exit 0 when WEB_DIR/dist is the build of the sources as they are now
+//       (nothing under WEB_DIR, the environment's FERROWATCH_* and NODE_ENV
+//       or the install changed since the last recorded build); else exit 1.
+//   node scripts/web_state.cjs record-build WEB_DIR
+//       Records the sources and the output of a page build that succeeded.
 //
 // Runs before the version check has passed, so it keeps to what old Node.js
 // releases parse: CommonJS, no optional chaining.
@@ -19,7 +26,8 @@ const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
-const STAMP = '.ferrowatch-installed';
+const INSTALL_STAMP = '.ferrowatch-installed';
+const BUILD_STAMP = '.ferrowatch-built';
 // The files whose change calls for a new install; npm rewrites the last one
 // (its record of the tree) whenever it changes node_modules.
 const STAMPED_FILES = ['package.json', 'package-lock.json', 'node_modules/.package-lock.json'];
@@ -109,14 +117,14 @@ function installState(webDir) {
   return state;
 }
 
-function writeStamp(webDir) {
-  fs.writeFileSync(path.join(webDir, 'node_modules', STAMP), JSON.stringify(installState(webDir), null, 2) + '\n');
+function recordInstall(webDir) {
+  fs.writeFileSync(path.join(webDir, 'node_modules', INSTALL_STAMP), JSON.stringify(installState(webDir), null, 2) + '\n');
 }
 
 function stampReasons(webDir) {
   let recorded;
   try {
-    recorded = readJson(path.join(webDir, 'node_modules', STAMP));
+    recorded = readJson(path.join(webDir, 'node_modules', INSTALL_STAMP));
   } catch (err) {
     return ['no record of a finished install'];
   }
@@ -199,6 +207,46 @@ function installReasons(webDir) {
   return stampReasons(webDir).concat(treeReasons(webDir));
 }
 
+// Folders of WEB_DIR that are no input of the page build: the install (it
+// counts through its record), the build's output and the browser tests'
+// screenshots.
+const NOT_SOURCES = ['node_modules', 'dist', 'test-output'];
+
+function hashTree(hash, dir, prefix, skip) {
+  let names;
+  try {
+    names = fs.readdirSync(dir).sort();
+  } catch (err) {
+    hash.update(`${prefix}: none\n`);
+    return;
+  }
+  for (const name of names) {
+    if (skip.indexOf(name) >= 0) continue;
+    const full = path.join(dir, name);
+    const stat = fs.statSync(full);
+    if (stat.isDirectory()) hashTree(hash, full, `${prefix}${name}/`, []);
+    else if (stat.isFile()) hash.update(`${prefix}${name} ${sha256(full)}\n`);
+  }
+}
+
+/** One digest of what a page build read and what it wrote. */
+function buildState(webDir) {
+  const hash = crypto.createHash('sha256');
+  hashTree(hash, webDir, '', NOT_SOURCES);
+  hashTree(hash, path.join(webDir, 'dist'), 'dist/', []);
+  for (const name of Object.keys(process.env).sort()) {
+    if (name.indexOf('FERROWATCH_') === 0 || name === 'NODE_ENV') hash.update(`${name}=${process.env[name]}\n`);
+  }
+  const install = path.join(webDir, 'node_modules', INSTALL_STAMP);
+  hash.update(fs.existsSync(install) ? sha256(install) : 'no install');
+  return hash.digest('hex');
+}
+
+function isBuilt(webDir) {
+  const stamp = path.join(webDir, 'node_modules', BUILD_STAMP);
+  return fs.existsSync(stamp) && fs.readFileSync(stamp, 'utf8').trim() === buildState(webDir);
+}
+
 function main(argv) {
   const [command, webDir, version] = argv;
   if (command === 'node-version' && webDir) {
@@ -206,23 +254,28 @@ function main(argv) {
     if (problem) console.error(problem);
     return problem ? 1 : 0;
   }
-  if (command === 'check' && webDir) {
+  if (command === 'installed' && webDir) {
     const reasons = installReasons(webDir);
     for (const reason of reasons.slice(0, MAX_REASONS)) console.log(reason);
     if (reasons.length > MAX_REASONS) console.log(`and ${reasons.length - MAX_REASONS} more`);
     return reasons.length ? 1 : 0;
   }
-  if (command === 'stamp' && webDir) {
-    writeStamp(webDir);
+  if (command === 'record-install' && webDir) {
+    recordInstall(webDir);
     return 0;
   }
-  console.error('usage: web_install.cjs node-version|check|stamp WEB_DIR [VERSION]');
+  if (command === 'built' && webDir) return isBuilt(webDir) ? 0 : 1;
+  if (command === 'record-build' && webDir) {
+    fs.writeFileSync(path.join(webDir, 'node_modules', BUILD_STAMP), buildState(webDir) + '\n');
+    return 0;
+  }
+  console.error('usage: web_state.cjs node-version|installed|record-install|built|record-build WEB_DIR [VERSION]');
   return 2;
 }
 
 try {
   process.exitCode = main(process.argv.slice(2));
 } catch (err) {
-  console.error(`web_install.cjs: ${err.message}`);
+  console.error(`web_state.cjs: ${err.message}`);
   process.exitCode = 2;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""scripts/web_install.cjs: whether an install of the pages' packages is whole,
-and whether this Node.js is in the pages' range. Each case builds a small
-install in a temporary folder; the real web/node_modules is never touched."""
+"""scripts/web_state.cjs: whether an install of the pages' packages is whole,
+whether web/dist is the build of the sources as they are, and whether this
+Node.js is in the pages' range. Each case builds a small install or page
+folder in a temporary folder; the real web/ is never touched."""
 
 import json
 import os
@@ -12,7 +13,7 @@ import unittest
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-SCRIPT = ROOT / "scripts" / "web_install.cjs"
+SCRIPT = ROOT / "scripts" / "web_state.cjs"
 
 LOCK = {
     "name": "pages",
@@ -34,8 +35,8 @@ LOCK = {
 SKIPPED = {"node_modules/fsevents"}
 
 
-def run(*args):
-    return subprocess.run(["node", str(SCRIPT), *args], capture_output=True, text=True, timeout=60)
+def run(*args, env=None):
+    return subprocess.run(["node", str(SCRIPT), *args], capture_output=True, text=True, timeout=60, env=env)
 
 
 def make_install(web: Path):
@@ -57,7 +58,7 @@ def make_install(web: Path):
             (bin_dir / program).symlink_to(os.path.relpath(folder / target, bin_dir))
     hidden = {"name": "pages", "lockfileVersion": 3, "packages": {k: v for k, v in installed.items() if k}}
     (web / "node_modules" / ".package-lock.json").write_text(json.dumps(hidden))
-    assert run("stamp", str(web)).returncode == 0
+    assert run("record-install", str(web)).returncode == 0
 
 
 def set_version(web: Path, key: str, version: str):
@@ -101,9 +102,48 @@ class InstallCheck(unittest.TestCase):
                 web = Path(tmp)
                 make_install(web)
                 change(web)
-                result = run("check", str(web))
+                result = run("installed", str(web))
                 self.assertEqual(result.returncode, 1 if needs_install else 0, result.stdout + result.stderr)
                 self.assertIn(reason, result.stdout)
+
+
+def write(path: Path, text: str):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text)
+
+
+class BuildRecord(unittest.TestCase):
+    CASES = [
+        # (what is done after a recorded build, the change, whether the pages are built again)
+        ("nothing", lambda web, env: None, False),
+        ("a source changed", lambda web, env: write(web / "src/main.tsx", "render(2);\n"), True),
+        ("a source added", lambda web, env: write(web / "src/extra.ts", "export {};\n"), True),
+        ("the configuration changed", lambda web, env: write(web / "vite.config.ts", "export default {base: '/'};\n"), True),
+        ("an output file changed", lambda web, env: write(web / "dist/index.html", "<p>edited</p>\n"), True),
+        ("an output file removed", lambda web, env: (web / "dist/assets/index.js").unlink(), True),
+        ("the dashboard address set", lambda web, env: env.update(FERROWATCH_DASHBOARD_URL="https://example.test"), True),
+        ("the packages installed anew", lambda web, env: write(web / "node_modules/.ferrowatch-installed", "{}\n"), True),
+        ("no record of a build", lambda web, env: (web / "node_modules/.ferrowatch-built").unlink(), True),
+        ("a screenshot of the browser tests written", lambda web, env: write(web / "test-output/popup.png", "png"), False),
+        ("a package file changed", lambda web, env: write(web / "node_modules/vite/index.js", "changed"), False),
+    ]
+
+    def test_which_changes_build_the_pages_again(self):
+        base_env = {k: v for k, v in os.environ.items() if not k.startswith("FERROWATCH_") and k != "NODE_ENV"}
+        for name, change, rebuild in self.CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                web = Path(tmp)
+                for relative, text in [
+                    ("package.json", "{}"), ("vite.config.ts", "export default {};\n"), ("src/main.tsx", "render(1);\n"),
+                    ("dist/index.html", "<p>built</p>\n"), ("dist/assets/index.js", "render(1)"),
+                    ("node_modules/.ferrowatch-installed", '{"node": "v20.20.2"}\n'), ("node_modules/vite/index.js", ""),
+                ]:
+                    write(web / relative, text)
+                env = dict(base_env)
+                self.assertEqual(run("built", str(web), env=env).returncode, 1)
+                self.assertEqual(run("record-build", str(web), env=env).returncode, 0)
+                change(web, env)
+                self.assertEqual(run("built", str(web), env=env).returncode, 1 if rebuild else 0)
 
 
 class NodeVersion(unittest.TestCase):
