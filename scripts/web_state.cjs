@@ -134,29 +134,6 @@ function stampReasons(webDir) {
     .map((key) => (key === 'node' ? `Node.js changed since the last install (${recorded.node} then)` : `${key} changed since the last install`));
 }
 
-// npm skips optional packages made for other systems (os, cpu, libc).
-function allowedHere(list, value) {
-  if (!Array.isArray(list) || list.length === 0) return true;
-  if (list.indexOf('!' + value) >= 0) return false;
-  const allowed = list.filter((entry) => entry.charAt(0) !== '!');
-  return allowed.length === 0 || allowed.indexOf(value) >= 0;
-}
-
-function libcHere() {
-  if (process.platform !== 'linux') return null;
-  const report = process.report && process.report.getReport();
-  return report && report.header && report.header.glibcVersionRuntime ? 'glibc' : 'musl';
-}
-
-function madeForHere(entry) {
-  const libc = libcHere();
-  return (
-    allowedHere(entry.os, process.platform) &&
-    allowedHere(entry.cpu, process.arch) &&
-    (libc === null || allowedHere(entry.libc, libc))
-  );
-}
-
 // "node_modules/vite", "node_modules/@types/node": the packages at the top
 // of the tree, whose programs npm links into node_modules/.bin.
 const TOP_LEVEL = /^node_modules\/(@[^/]+\/)?[^/]+$/;
@@ -179,13 +156,13 @@ function treeReasons(webDir) {
     try {
       installed = readJson(path.join(folder, 'package.json'));
     } catch (err) {
-      installed = null;
+      // Not there, or not readable: either way npm ci puts it back.
     }
     if (!installed) {
-      // An optional package may be skipped (another system's build, or its
-      // install failed); one that npm recorded as installed must be there.
-      const skippable = entry.optional && !(key in recordedTree && madeForHere(entry));
-      if (!skippable) reasons.push(`${name}: not installed`);
+      // npm skips an optional package built for another system (or whose
+      // install failed) and leaves it out of its record of the tree; one it
+      // recorded must be there.
+      if (!entry.optional || key in recordedTree) reasons.push(`${name}: not installed`);
       continue;
     }
     if (!entry.link && entry.version && installed.version !== entry.version) {
@@ -223,7 +200,13 @@ function hashTree(hash, dir, prefix, skip) {
   for (const name of names) {
     if (skip.indexOf(name) >= 0) continue;
     const full = path.join(dir, name);
-    const stat = fs.statSync(full);
+    let stat;
+    try {
+      stat = fs.statSync(full);
+    } catch (err) {
+      hash.update(`${prefix}${name}: unreadable\n`); // a link to nothing, say
+      continue;
+    }
     if (stat.isDirectory()) hashTree(hash, full, `${prefix}${name}/`, []);
     else if (stat.isFile()) hash.update(`${prefix}${name} ${sha256(full)}\n`);
   }

@@ -26,9 +26,9 @@ LOCK = {
         "node_modules/@types/node": {"version": "20.19.43", "integrity": "sha512-b", "dev": True},
         # Below the top level: npm may place it anywhere, so it is not looked at.
         "node_modules/vite/node_modules/picomatch": {"version": "4.0.3", "dev": True},
-        # Built for another system: npm skips it.
-        "node_modules/fsevents": {"version": "2.3.3", "optional": True, "os": ["!" + os.uname().sysname.lower()]},
-        # Built for every system, installed, recorded by npm.
+        # Built for another system: npm skipped it and left it out of its record.
+        "node_modules/fsevents": {"version": "2.3.3", "optional": True, "os": ["darwin"]},
+        # Optional, installed and in npm's record.
         "node_modules/oxide-wasm": {"version": "4.3.5", "optional": True, "dev": True},
     },
 }
