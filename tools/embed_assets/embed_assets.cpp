@@ -8,7 +8,8 @@
 //       Each FILE becomes the constant `fw::NAME`, a span over its bytes.
 //
 // The output depends only on the input bytes and names (keys sorted), so an
-// unchanged page build gives an unchanged source.
+// unchanged page build gives an unchanged source, and an output file that
+// already holds it is not written.
 
 #include <brotli/encode.h>
 
@@ -40,7 +41,16 @@ Bytes read_file(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Leaves an output that already holds `text` untouched: the page build writes
+// its files anew on every run, and a rewritten source would be compiled and
+// every executable linked again. The build runs this step with "restat", so
+// an output left as it was also stops the steps after it.
 void write_file(const fs::path& path, const std::string& text) {
+  std::error_code error;
+  if (fs::file_size(path, error) == text.size() && !error) {
+    const Bytes current = read_file(path);
+    if (std::string(current.begin(), current.end()) == text) return;
+  }
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;

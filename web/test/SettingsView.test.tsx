@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { DaemonConfig } from '../src/data/types';
@@ -319,6 +319,28 @@ describe('SettingsView save note timer', () => {
     expect(noteText()).toBeNull();
     await advance(1500);
     expect(noteText()).toBeNull();
+  });
+
+  it('leaves no timer behind when the view goes while "Settings saved" shows', async () => {
+    const save = await renderWithSaves([null, null]);
+    await save();
+    await advance(500);
+    await save();
+    expect(vi.getTimerCount()).toBe(2);
+    cleanup();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('starts no timer for a save answered after the view is gone', async () => {
+    vi.useFakeTimers();
+    const bridge = installMockBridge({ get_config: stored() }, ['set_config']);
+    render(<SettingsView />);
+    await flush();
+    fireEvent.click(saveButton());
+    await flush();
+    cleanup();
+    await act(async () => bridge.pending('set_config')[0].resolve('null'));
+    expect(vi.getTimerCount()).toBe(0);
   });
 });
 

@@ -1,4 +1,4 @@
-import { type ReactNode, useEffect, useId, useState } from 'react';
+import { type ReactNode, useEffect, useId, useRef, useState } from 'react';
 import { invoke } from '../bridge';
 import type { DaemonConfig } from '../data/types';
 import { defaultDaemonConfig, idleMinutesFromField } from './config';
@@ -21,6 +21,22 @@ export function SettingsView({ embedded }: { embedded?: boolean }) {
   const [config, setConfig] = useState<DaemonConfig>(defaultDaemonConfig);
   const [saving, setSaving] = useState(false);
   const [note, setNote] = useState<Note>('idle');
+  // The note timers still to fire, and whether the view is shown: a timer
+  // must not outlive the view (nor start after it is gone).
+  const noteTimers = useRef<{ shown: boolean; pending: Set<ReturnType<typeof setTimeout>> }>({
+    shown: false,
+    pending: new Set(),
+  });
+
+  useEffect(() => {
+    const timers = noteTimers.current;
+    timers.shown = true;
+    return () => {
+      timers.shown = false;
+      for (const timer of timers.pending) clearTimeout(timer);
+      timers.pending.clear();
+    };
+  }, []);
 
   useEffect(() => {
     let mounted = true;
@@ -45,7 +61,14 @@ export function SettingsView({ embedded }: { embedded?: boolean }) {
       setNote('saved');
       // Not cancelled by a later save: the first timer ends whatever note is
       // showing by then.
-      setTimeout(() => setNote('idle'), SAVED_NOTE_MS);
+      const timers = noteTimers.current;
+      if (timers.shown) {
+        const timer = setTimeout(() => {
+          timers.pending.delete(timer);
+          setNote('idle');
+        }, SAVED_NOTE_MS);
+        timers.pending.add(timer);
+      }
     } catch {
       setNote('error');
     } finally {
