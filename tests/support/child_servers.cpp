@@ -26,9 +26,11 @@ std::vector<char*> c_argv(const std::vector<std::string>& argv) {
   return out;
 }
 
-// Reads up to the first line feed, for at most 15 s.
+// Reads up to the first line feed, for at most 120 s: the deadline only
+// bounds a failure, and a loaded machine can take many seconds to start
+// python3 with its certificate, or Xvfb.
 bool read_report(int fd, std::string& line) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   char buf[256];
   while (line.find('\n') == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
