@@ -45,11 +45,27 @@ return Object.keys(JSON.parse(status));
 
 constexpr const char* status_keys = R"(["running","authenticated","paused","active_runs","error"])";
 
-std::size_t descriptor_count(pid_t pid) {
-  std::size_t count = 0;
+// Where each of the process's descriptors leads.
+std::vector<std::string> descriptor_targets(pid_t pid) {
+  std::vector<std::string> targets;
   std::error_code ec;
   for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
-    ++count;
+    std::error_code link_error;
+    targets.push_back(fs::read_symlink(it->path(), link_error).string());
+  }
+  return targets;
+}
+
+// The process's descriptors, less those that come and go on their own
+// while it runs: WebKit's memory pressure monitor opens files under /proc
+// and /sys some seconds after start-up, and shared memory (memfd) is made
+// and dropped as pages draw.
+std::size_t descriptor_count(pid_t pid) {
+  std::size_t count = 0;
+  for (const std::string& target : descriptor_targets(pid)) {
+    const bool own_pace =
+        target.rfind("/proc/", 0) == 0 || target.rfind("/sys/", 0) == 0 || target.rfind("/memfd:", 0) == 0;
+    if (!own_pace) ++count;
   }
   return count;
 }
@@ -79,17 +95,6 @@ std::map<pid_t, std::string> descendants(pid_t root) {
     }
   }
   return found;
-}
-
-// Where each of the process's descriptors leads.
-std::vector<std::string> descriptor_targets(pid_t pid) {
-  std::vector<std::string> targets;
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code link_error;
-    targets.push_back(fs::read_symlink(it->path(), link_error).string());
-  }
-  return targets;
 }
 
 // Connects `per_thread` times from each of `threads` threads as fast as the
