@@ -3,6 +3,7 @@
 
 import { useEffect, useState } from 'react';
 import { invoke } from '../bridge';
+import { keepEqual } from './keepEqual';
 import { attachLocalStreams, dropNoiseBlocks } from './today';
 import type {
   DayActivityRun,
@@ -50,12 +51,16 @@ export async function pollOnce(call: Invoke = invoke): Promise<PollUpdate> {
   ] as const;
   try {
     const [status, stats, dayActivity, sessions, summaries] = await Promise.all(calls);
+    // Each output keeps the parts of its last value that the new answer
+    // repeats, so the views redraw only what changed. The record itself is
+    // new after every successful poll: the views are drawn again then, and
+    // evaluate the freshness of today's data anew.
     return (previous) => ({
-      status,
-      stats,
-      dayActivity: dayActivity ?? [],
+      status: keepEqual(previous.status, status),
+      stats: keepEqual(previous.stats, stats),
+      dayActivity: keepEqual(previous.dayActivity, dayActivity ?? []),
       todayActivity: sessions?.generated_at
-        ? dropNoiseBlocks(attachLocalStreams(sessions, summaries ?? []))
+        ? keepEqual(previous.todayActivity, dropNoiseBlocks(attachLocalStreams(sessions, summaries ?? [])))
         : previous.todayActivity,
       loading: false,
     });
