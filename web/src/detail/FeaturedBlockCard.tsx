@@ -27,6 +27,24 @@ function StreamChip({ stream }: { stream: StreamSummary }) {
   );
 }
 
+interface FeaturedBlockProps {
+  block: WorkBlockSummary;
+  active: boolean;
+  streams: readonly StreamSummary[];
+  streamKind: 'active' | 'idle';
+}
+
+/** The streams are gathered anew from the session's blocks: the same streams in the same order count as unchanged. */
+function sameCard(a: FeaturedBlockProps, b: FeaturedBlockProps): boolean {
+  return (
+    a.block === b.block &&
+    a.active === b.active &&
+    a.streamKind === b.streamKind &&
+    a.streams.length === b.streams.length &&
+    a.streams.every((stream, i) => stream === b.streams[i])
+  );
+}
+
 /**
  * The work block the Home page puts forward: the active session's first.
  * Drawn again only when the block or its streams change.
@@ -36,12 +54,7 @@ export const FeaturedBlockCard = memo(function FeaturedBlockCard({
   active,
   streams,
   streamKind,
-}: {
-  block: WorkBlockSummary;
-  active: boolean;
-  streams: readonly StreamSummary[];
-  streamKind: 'active' | 'idle';
-}) {
+}: FeaturedBlockProps) {
   const label = blockRepoLabel(block);
   const project = block.project_display_name;
   const added = countOf(block.lines_added);
@@ -99,4 +112,4 @@ export const FeaturedBlockCard = memo(function FeaturedBlockCard({
       )}
     </div>
   );
-});
+}, sameCard);
