@@ -4,6 +4,7 @@
 //
 //   cd web && npm run bench:pages -- [--dist <built pages>] [--worktree <checkout>]
 //       [--polls 6] [--pages popup,home,sessions,sessions-open] [--sizes 2,50x20]
+//       [--profile <prefix>]
 //
 // For each page and data size it prints, in milliseconds of main-thread time
 // (the renderer's TaskDuration from the DevTools protocol):
@@ -13,20 +14,25 @@
 //   changed     a poll in which today's data moved on: a new generated_at, the
 //               current block a little longer, today's totals up (median and max)
 //   idle        the same wait with no poll, for comparison
-// and the long tasks (over 50 ms) seen in those windows. The page's clock and
+// and the long tasks (over 50 ms) seen in those windows. With --profile, one
+// more unchanged and one more changed poll of each page are recorded as CPU
+// profiles (<prefix>-<page>-<size>-<kind>.cpuprofile, for the DevTools
+// Performance panel). The page's clock and
 // timers are held still and moved on 5000 ms at a time, so each poll starts
 // when the benchmark says; CSS animations and transitions are switched off
 // (the current session's pulsing dot would otherwise keep the thread busy
 // between polls). Figures move with the load of the machine: the
 // load average is printed beside them.
 
+import { writeFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { resolve } from 'node:path';
 import type { CDPSession, Page } from 'playwright-core';
-import { DIST, launchBrowser, ok, openPage, type MockReply, servePages } from '../e2e/support';
+import { DIST, launchBrowser, ok, okText, openPage, type MockReply, servePages } from '../e2e/support';
 
 interface Options {
   dist: string;
+  profile?: string;
   polls: number;
   pages: string[];
   sizes: Array<{ sessions: number; blocks: number }>;
@@ -51,6 +57,10 @@ function parseOptions(argv: string[]): Options {
         break;
       case '--worktree':
         options.dist = resolve(value, 'web', 'dist');
+        i++;
+        break;
+      case '--profile':
+        options.profile = resolve(value);
         i++;
         break;
       case '--polls':
@@ -178,7 +188,7 @@ function day(now: number, sessions: number, blocks: number, step: number) {
   };
 }
 
-/** The five status answers for a poll; `step` moves today's data on. */
+/** The five status answers for a poll, as the shell's JSON texts; `step` moves today's data on. */
 function answers(now: number, size: Options['sizes'][number], step: number): Record<string, MockReply> {
   const runs = Array.from({ length: size.sessions }, (_, i) => ({
     tool: i % 2 ? 'codex-cli' : 'claude-code',
@@ -189,17 +199,17 @@ function answers(now: number, size: Options['sizes'][number], step: number): Rec
     status: i === size.sessions - 1 ? 'active' : 'done',
   }));
   return {
-    get_status: ok({ running: true, authenticated: true, paused: false, active_runs: 1, error: null }),
-    get_today_stats: ok({
+    get_status: okText({ running: true, authenticated: true, paused: false, active_runs: 1, error: null }),
+    get_today_stats: okText({
       total_ticks: 2000 + step,
       total_hours: 10 + step / 720,
       current_session_hours: 0.4,
       session_count: size.sessions,
       activity_breakdown: { coding: 900 + step, debugging: 300, reading: 120 },
     }),
-    get_day_activity: ok(runs),
-    get_sessions_with_blocks: ok(day(now, size.sessions, size.blocks, step)),
-    get_active_stream_summaries: ok([]),
+    get_day_activity: okText(runs),
+    get_sessions_with_blocks: okText(day(now, size.sessions, size.blocks, step)),
+    get_active_stream_summaries: okText([]),
   };
 }
 
@@ -207,8 +217,8 @@ function answers(now: number, size: Options['sizes'][number], step: number): Rec
 function emptyAnswers(now: number): Record<string, MockReply> {
   return {
     ...answers(now, { sessions: 0, blocks: 0 }, 0),
-    get_sessions_with_blocks: ok({ generated_at: '', sessions: [] }),
-    get_day_activity: ok([]),
+    get_sessions_with_blocks: okText({ generated_at: '', sessions: [] }),
+    get_day_activity: okText([]),
   };
 }
 
@@ -221,26 +231,56 @@ const BASE_REPLIES: Record<string, MockReply> = {
 
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
-async function taskMs(cdp: CDPSession): Promise<number> {
-  const { metrics } = await cdp.send('Performance.getMetrics');
-  return (metrics.find((m) => m.name === 'TaskDuration')?.value ?? 0) * 1000;
+/**
+ * The renderer main thread's counters, in ms: its CPU time (ThreadTime, the
+ * figure that other work on the machine moves least), the wall time of its
+ * tasks, and of those the script, style and layout parts.
+ */
+interface Counters {
+  cpu: number;
+  tasks: number;
+  script: number;
+  style: number;
+  layout: number;
 }
 
-/** Waits until the main thread has been quiet for a while; returns its time used meanwhile. */
-async function untilQuiet(cdp: CDPSession, start: number): Promise<number> {
-  let last = await taskMs(cdp);
+const ZERO: Counters = { cpu: 0, tasks: 0, script: 0, style: 0, layout: 0 };
+
+async function counters(cdp: CDPSession): Promise<Counters> {
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  const ms = (name: string) => (metrics.find((m) => m.name === name)?.value ?? 0) * 1000;
+  return {
+    cpu: ms('ThreadTime'),
+    tasks: ms('TaskDuration'),
+    script: ms('ScriptDuration'),
+    style: ms('RecalcStyleDuration'),
+    layout: ms('LayoutDuration'),
+  };
+}
+
+const minus = (a: Counters, b: Counters): Counters => ({
+  cpu: a.cpu - b.cpu,
+  tasks: a.tasks - b.tasks,
+  script: a.script - b.script,
+  style: a.style - b.style,
+  layout: a.layout - b.layout,
+});
+
+/** Waits until the main thread has been quiet for a while; returns what it used since `start`. */
+async function untilQuiet(cdp: CDPSession, start: Counters): Promise<Counters> {
+  let last = await counters(cdp);
   let quiet = 0;
   for (let waited = 0; waited < 30000 && quiet < 3; waited += 150) {
     await sleep(150);
-    const now = await taskMs(cdp);
-    quiet = now - last < 1 ? quiet + 1 : 0;
+    const now = await counters(cdp);
+    quiet = now.tasks - last.tasks < 1 ? quiet + 1 : 0;
     last = now;
   }
-  return last - start;
+  return minus(last, start);
 }
 
 interface Window {
-  ms: number;
+  used: Counters;
   longTasks: number[];
 }
 
@@ -256,10 +296,10 @@ async function longTasks(page: Page): Promise<number[]> {
 /** Main-thread time of one window: `act` starts it, the window ends when the thread is quiet. */
 async function measure(page: Page, cdp: CDPSession, act: () => Promise<void>): Promise<Window> {
   await longTasks(page);
-  const start = await taskMs(cdp);
+  const start = await counters(cdp);
   await act();
-  const ms = await untilQuiet(cdp, start);
-  return { ms, longTasks: await longTasks(page) };
+  const used = await untilQuiet(cdp, start);
+  return { used, longTasks: await longTasks(page) };
 }
 
 const STILL = '*, *::before, *::after { animation: none !important; transition: none !important; }';
@@ -295,11 +335,7 @@ async function main() {
     return t.getTime();
   })();
   console.log(`Pages from ${options.dist}; ${options.polls} polls a kind; load at start ${load()}`);
-  console.log(
-    `${'page'.padEnd(14)}${'size'.padEnd(7)}${'load'.padStart(8)}${'first'.padStart(8)}` +
-      `${'unch.med'.padStart(9)}${'unch.max'.padStart(9)}${'chg.med'.padStart(9)}${'chg.max'.padStart(9)}` +
-      `${'idle'.padStart(8)}  long tasks (ms, unchanged | changed)   load`,
-  );
+  console.log('Main thread, ms: cpu = its CPU time; tasks = wall time of its tasks, of which script, style, layout.');
   try {
     for (const name of options.pages) {
       const view = PAGES[name];
@@ -321,7 +357,7 @@ async function main() {
         );
         await loaded.page.locator(view.ready).first().waitFor({ timeout: 60000 });
         await loaded.page.addStyleTag({ content: STILL });
-        const loadMs = await untilQuiet(loadCdp!, 0);
+        const loadUsed = await untilQuiet(loadCdp!, ZERO);
         const loadWall = Date.now() - t0;
         await loaded.page.close();
 
@@ -344,14 +380,14 @@ async function main() {
         });
         const cdp = await page.context().newCDPSession(page);
         await cdp.send('Performance.enable');
-        await untilQuiet(cdp, 0);
+        await untilQuiet(cdp, ZERO);
         const poll = () => page.clock.runFor(5000);
 
         await setReplies(page, answers(now, size, 0));
         const first = await measure(page, cdp, poll);
         await page.locator(view.ready).first().waitFor();
         if (name === 'sessions-open') await openAll(page);
-        await untilQuiet(cdp, 0);
+        await untilQuiet(cdp, ZERO);
 
         // Taken in turns, so that warm-up and the load weigh on both kinds alike.
         const unchanged: Window[] = [];
@@ -362,13 +398,34 @@ async function main() {
           changed.push(await measure(page, cdp, poll));
         }
         const idle = await measure(page, cdp, async () => undefined);
+        if (options.profile) {
+          for (const kind of ['unchanged', 'changed']) {
+            if (kind === 'changed') await setReplies(page, answers(now, size, 2 * options.polls + 2));
+            await cdp.send('Profiler.enable');
+            await cdp.send('Profiler.start');
+            await measure(page, cdp, poll);
+            const { profile } = await cdp.send('Profiler.stop');
+            const file = `${options.profile}-${name}-${size.sessions}x${size.blocks}-${kind}.cpuprofile`;
+            writeFileSync(file, JSON.stringify(profile));
+          }
+        }
         const tasks = (ws: Window[]) => ws.flatMap((w) => w.longTasks.map((t) => t.toFixed(0))).join(' ') || '-';
-        console.log(
-          `${name.padEnd(14)}${`${size.sessions}x${size.blocks}`.padEnd(7)}${fmt(loadMs)}${fmt(first.ms)}` +
-            `${fmt(median(unchanged.map((w) => w.ms)))} ${fmt(Math.max(...unchanged.map((w) => w.ms)))}` +
-            ` ${fmt(median(changed.map((w) => w.ms)))} ${fmt(Math.max(...changed.map((w) => w.ms)))}${fmt(idle.ms)}` +
-            `  ${tasks(unchanged)} | ${tasks(changed)}   ${load()}   (load wall ${loadWall} ms, first-draw long tasks ${tasks([first])})`,
-        );
+        const row = (kind: string, c: Counters, extra = '') =>
+          console.log(
+            `  ${kind.padEnd(12)}${fmt(c.cpu)}${fmt(c.tasks)}${fmt(c.script)}${fmt(c.style)}${fmt(c.layout)}  ${extra}`,
+          );
+        const typical = (ws: Window[]): Counters => {
+          const of = (k: keyof Counters) => median(ws.map((w) => w.used[k]));
+          return { cpu: of('cpu'), tasks: of('tasks'), script: of('script'), style: of('style'), layout: of('layout') };
+        };
+        const spread = (ws: Window[]) =>
+          `cpu ${ws.map((w) => w.used.cpu.toFixed(1)).join(' ')}; long tasks ${tasks(ws)}`;
+        console.log(`${name} ${size.sessions}x${size.blocks} (load ${load()}):${' '.repeat(4)}cpu   tasks  script   style  layout`);
+        row('load', loadUsed, `wall ${loadWall} ms until drawn`);
+        row('first draw', first.used, `long tasks ${tasks([first])}`);
+        row('unchanged', typical(unchanged), `median; ${spread(unchanged)}`);
+        row('changed', typical(changed), `median; ${spread(changed)}`);
+        row('idle', idle.used, 'the same wait without a poll');
         if (errors.length) console.log(`  page errors: ${errors.slice(0, 3).join('; ')}`);
         await page.close();
       }

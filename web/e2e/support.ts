@@ -91,8 +91,12 @@ export async function launchBrowser(): Promise<Browser> {
   };
 }
 
-/** A command's answer in a scenario: a JSON result, or { error } to reject. */
-export type MockReply = { result: unknown } | { error: string };
+/**
+ * A command's answer in a scenario: a JSON result, the JSON text of one as the
+ * shell would send it (written beforehand, outside the page), or { error } to
+ * reject.
+ */
+export type MockReply = { result: unknown } | { text: string } | { error: string };
 
 export interface Scenario {
   replies: Record<string, MockReply>;
@@ -106,6 +110,7 @@ export interface Scenario {
 }
 
 export const ok = (result: unknown): MockReply => ({ result });
+export const okText = (result: unknown): MockReply => ({ text: JSON.stringify(result) });
 export const fail = (error: string): MockReply => ({ error });
 
 /**
@@ -126,6 +131,7 @@ function mockBridge(scenario: Scenario) {
           // The shell refuses with the JSON text of the error text.
           if (!reply) return Promise.reject(new Error(JSON.stringify(`Command ${message.cmd} not found`)));
           if ('error' in reply) return Promise.reject(new Error(JSON.stringify(reply.error)));
+          if ('text' in reply) return Promise.resolve(reply.text);
           // The shell answers with JSON text.
           return Promise.resolve(JSON.stringify(reply.result ?? null));
         },

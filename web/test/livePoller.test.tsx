@@ -133,6 +133,45 @@ describe('livePoller', () => {
     stop();
   });
 
+  it('reads an answer again only when its text changed', async () => {
+    let generatedAt = '2024-03-05T15:00:00Z';
+    installMockBridge({
+      get_status: status,
+      get_today_stats: stats,
+      get_day_activity: runs,
+      get_sessions_with_blocks: () => sessions(generatedAt),
+      get_active_stream_summaries: [localStream({ workspace_fingerprint: 'fp-1' })],
+    });
+    const parse = vi.spyOn(JSON, 'parse');
+    const { state, stop } = runPoller();
+    await settle();
+    expect(parse).toHaveBeenCalledTimes(5);
+    const first = state.current;
+
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(parse).toHaveBeenCalledTimes(5);
+    expect(state.current.todayActivity).toBe(first.todayActivity);
+
+    generatedAt = '2024-03-05T15:00:05Z';
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(parse).toHaveBeenCalledTimes(6); // the sessions answer alone
+    expect(state.current.todayActivity?.generated_at).toBe(generatedAt);
+    expect(state.current.todayActivity?.sessions).toBe(first.todayActivity?.sessions);
+    stop();
+  });
+
+  it('takes an answer that is no JSON text as a failed poll', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    window.webkit = {
+      messageHandlers: { ferrowatch: { postMessage: async ({ cmd }) => (cmd === 'get_day_activity' ? '[{' : '{}') } },
+    };
+    const { state, stop } = runPoller();
+    await settle();
+    expect(state.current).toEqual({ ...INITIAL_POLLER_OUTPUT, loading: false });
+    expect(error).toHaveBeenCalledWith('Failed to fetch sidecar state:', 'Invalid command result');
+    stop();
+  });
+
   it('starts a poll every 5000 ms while earlier ones hang, and applies them as they finish', async () => {
     const bridge = installMockBridge({}, FIVE);
     const { state, stop } = runPoller();

@@ -4,7 +4,7 @@
 
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { barStyle } from '../src/activity/TrackLayer';
+import { barStyle } from '../src/activity/layout';
 import type { SessionsWithBlocksResponse } from '../src/data/types';
 import { HomePage } from '../src/detail/HomePage';
 import { streamLabel } from '../src/format/streams';
@@ -20,8 +20,8 @@ vi.mock('../src/sessions/model', async (original) => {
   const m = await original<typeof import('../src/sessions/model')>();
   return { ...m, orderStreams: vi.fn(m.orderStreams) };
 });
-vi.mock('../src/activity/TrackLayer', async (original) => {
-  const m = await original<typeof import('../src/activity/TrackLayer')>();
+vi.mock('../src/activity/layout', async (original) => {
+  const m = await original<typeof import('../src/activity/layout')>();
   return { ...m, barStyle: vi.fn(m.barStyle) };
 });
 vi.mock('../src/format/streams', async (original) => {
@@ -105,9 +105,11 @@ describe('a poll draws again what changed', () => {
   it.each<[string, (t: SessionsWithBlocksResponse) => void, { bars: number; chips: number }]>([
     ['nothing changed', () => undefined, { bars: 0, chips: 0 }],
     ['generated_at only', (t) => void (t.generated_at = at(0.2)), { bars: 0, chips: 0 }],
-    // The bars share one layout; the featured block (the first) stays as it was.
-    ['the last block longer', (t) => void (t.sessions![0].work_blocks![2].effective_ended_at = at(0)), { bars: 4, chips: 0 }],
-    ['the featured block changed', (t) => void (t.sessions![0].work_blocks![0].lines_added = 5), { bars: 4, chips: 3 }],
+    // The latest bar grows: it alone moves; the featured block (the first) stays as it was.
+    ['the last block longer', (t) => void (t.sessions![0].work_blocks![2].effective_ended_at = at(0)), { bars: 1, chips: 0 }],
+    // A block's lines are not drawn on the track.
+    ['the featured block changed', (t) => void (t.sessions![0].work_blocks![0].lines_added = 5), { bars: 0, chips: 3 }],
+    ['the first block earlier', (t) => void (t.sessions![1].work_blocks![0].effective_started_at = at(400)), { bars: 4, chips: 0 }],
   ])('Home page: %s', async (_, change, expected) => {
     render(<HomePage />);
     await settle();

@@ -8,7 +8,7 @@ import { repoColor } from '../format/colors';
 import { Card, plural } from '../ui/Card';
 import { ActivityTimeline } from './ActivityTimeline';
 import { activityTypes, type LegendEntry, runTrack, syncedSummary, type Track } from './layout';
-import { barStyle, TrackLayer } from './TrackLayer';
+import { TrackBar, TrackLayer } from './TrackLayer';
 
 /** Today's activity: the synced sessions while fresh, else the local runs. */
 export function ActivityCard({
@@ -162,20 +162,19 @@ function runTitle(run: DayActivityRun): string {
   return `${toolDisplayName(run.tool)} - ${activityLabel(run.activity_type)} (${formatNumber(countOf(run.tick_count))} ticks)`;
 }
 
-/** The runs' bars; drawn again only when the runs change. */
+/** The runs' bars; drawn again only when the runs change, and each bar only when it moved. */
 const RunBars = memo(function RunBars({ track }: { track: Track<DayActivityRun> }) {
   return track.bars.map((bar, index) => (
-    <div
+    <TrackBar
       key={index}
-      data-testid="timeline-bar"
-      className="absolute top-0 h-full rounded-xs"
+      bar={bar}
+      first={track.first}
+      scale={track.scale}
       title={runTitle(bar.item)}
-      style={{
-        ...barStyle(bar, track),
-        backgroundColor: activityColor(bar.item.activity_type),
-        opacity: bar.item.status === 'active' ? 1 : 0.7,
-        zIndex: index + 1,
-      }}
+      color={activityColor(bar.item.activity_type)}
+      opacity={bar.item.status === 'active' ? 1 : 0.7}
+      zIndex={index + 1}
+      index={index}
     />
   ));
 });

@@ -1,10 +1,10 @@
-import { memo, useCallback, useMemo, useState } from 'react';
+import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { WorkBlockSummary } from '../data/types';
 import { formatClock } from '../format/clock';
 import { repoColor } from '../format/colors';
 import { BlockTooltip } from './BlockTooltip';
 import { barPlace, blockTrack, idleGapMinutes, type Track, trackSpan } from './layout';
-import { barStyle, TrackLayer } from './TrackLayer';
+import { TrackBar, TrackLayer } from './TrackLayer';
 
 interface Hover {
   block: WorkBlockSummary;
@@ -12,7 +12,7 @@ interface Hover {
   left: number;
 }
 
-/** The bars; drawn again only when the blocks or the hovered bar change. */
+/** The bars; drawn again only when the blocks or the hovered bar change, and each bar only when it moved. */
 const BlockBars = memo(function BlockBars({
   track,
   hovered,
@@ -26,18 +26,17 @@ const BlockBars = memo(function BlockBars({
 }) {
   const count = track.bars.length;
   return track.bars.map((bar, index) => (
-    <div
+    <TrackBar
       key={`${bar.item.id ?? ''}-${index}`}
-      data-testid="timeline-bar"
-      className="absolute top-0 h-full rounded-xs transition-opacity duration-100"
-      style={{
-        ...barStyle(bar, track),
-        backgroundColor: repoColor(bar.item.canonical_repo_name),
-        opacity: hovered === null ? 0.85 : hovered === index ? 1 : 0.4,
-        zIndex: hovered === index ? count + 1 : index + 1,
-      }}
-      onPointerEnter={() => onEnter(index)}
-      onPointerLeave={onLeave}
+      bar={bar}
+      first={track.first}
+      scale={track.scale}
+      color={repoColor(bar.item.canonical_repo_name)}
+      opacity={hovered === null ? 0.85 : hovered === index ? 1 : 0.4}
+      zIndex={hovered === index ? count + 1 : index + 1}
+      index={index}
+      onEnter={onEnter}
+      onLeave={onLeave}
     />
   ));
 });
@@ -47,16 +46,19 @@ export function ActivityTimeline({ blocks }: { blocks: readonly WorkBlockSummary
   const [hover, setHover] = useState<Hover | null>(null);
   const track = useMemo(() => blockTrack(blocks), [blocks]);
   const now = Date.now();
-  // The centre is taken from the drawing the pointer entered, so it reads the
-  // clock itself rather than depend on a value that changes every drawing.
-  const onEnter = useCallback(
-    (index: number) => {
-      const bar = track.bars[index];
-      const { left, width } = barPlace(bar, track.first, trackSpan(track, Date.now()));
-      setHover({ block: bar.item, index, left: left + width / 2 });
-    },
-    [track],
-  );
+  // The hover callbacks keep their identity for as long as the timeline
+  // lives, so that a bar that did not move is not drawn again; they read the
+  // track and the clock of the moment the pointer enters.
+  const drawn = useRef(track);
+  useLayoutEffect(() => {
+    drawn.current = track;
+  });
+  const onEnter = useCallback((index: number) => {
+    const current = drawn.current;
+    const bar = current.bars[index];
+    const { left, width } = barPlace(bar, current.first, trackSpan(current, Date.now()));
+    setHover({ block: bar.item, index, left: left + width / 2 });
+  }, []);
   const onLeave = useCallback(() => setHover(null), []);
   // A poll may have taken the hovered bar away.
   const shown = hover && hover.index < track.bars.length ? hover : null;

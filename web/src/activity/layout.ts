@@ -25,34 +25,46 @@ export interface Track<T> {
   bars: Bar<T>[];
   first: number;
   reach: number;
+  /**
+   * The length the bars are laid out against: a power of two of
+   * milliseconds, at least `reach`, so that it stays the same while the
+   * latest bar grows (see TrackLayer).
+   */
+  scale: number;
   /** Whether a bar that ends after now widens the span (blocks) or not (runs). */
   spansEnds: boolean;
 }
 
-function reachOf(ends: readonly number[], first: number): number {
-  const readable = ends.filter(Number.isFinite);
-  const reach = readable.length ? Math.max(...readable) - first : 0;
-  return Number.isFinite(reach) ? Math.max(MIN_SPAN_MS, reach) : MIN_SPAN_MS;
+function track<T>(bars: Bar<T>[], first: number, spansEnds: boolean): Track<T> {
+  const readable = bars.map((b) => b.end).filter(Number.isFinite);
+  const latest = readable.length ? Math.max(...readable) - first : 0;
+  const reach = Number.isFinite(latest) ? Math.max(MIN_SPAN_MS, latest) : MIN_SPAN_MS;
+  return { bars, first, reach, scale: 2 ** Math.ceil(Math.log2(reach)), spansEnds };
+}
+
+// The times of a block, read once for as long as the block stays the same
+// value (the poller keeps an unchanged block).
+const blockTimes = new WeakMap<WorkBlockSummary, { start: number; end: number }>();
+
+function timesOf(block: WorkBlockSummary): { start: number; end: number } {
+  let times = blockTimes.get(block);
+  if (!times) {
+    times = { start: parseTime(block.effective_started_at), end: parseTime(block.effective_ended_at) };
+    blockTimes.set(block, times);
+  }
+  return times;
 }
 
 /** Work blocks by start time, earliest first (equal starts keep their order). */
 export function blockTrack(blocks: readonly WorkBlockSummary[]): Track<WorkBlockSummary> {
-  const bars = blocks
-    .map((block) => ({
-      item: block,
-      start: parseTime(block.effective_started_at),
-      end: parseTime(block.effective_ended_at),
-    }))
-    .sort((a, b) => a.start - b.start);
-  const first = bars.length ? bars[0].start : NaN;
-  return { bars, first, reach: reachOf(bars.map((b) => b.end), first), spansEnds: true };
+  const bars = blocks.map((block) => ({ item: block, ...timesOf(block) })).sort((a, b) => a.start - b.start);
+  return track(bars, bars.length ? bars[0].start : NaN, true);
 }
 
 /** Activity runs in the order received, from the earliest start on. */
 export function runTrack(runs: readonly DayActivityRun[]): Track<DayActivityRun> {
   const bars = runs.map((run) => ({ item: run, start: parseTime(run.start_time), end: parseTime(run.end_time) }));
-  const first = Math.min(...bars.map((t) => t.start));
-  return { bars, first, reach: reachOf(bars.map((b) => b.end), first), spansEnds: false };
+  return track(bars, Math.min(...bars.map((t) => t.start)), false);
 }
 
 /**
@@ -69,6 +81,14 @@ export function barPlace(bar: Bar<unknown>, first: number, span: number): { left
   return {
     left: ((bar.start - first) / span) * 100,
     width: Math.max(MIN_BAR_PERCENT, ((bar.end - bar.start) / span) * 100),
+  };
+}
+
+/** A bar's place in its track's layer: (start - first) / span of the track, at least MIN_BAR_PERCENT of it wide. */
+export function barStyle(bar: Bar<unknown>, track: Pick<Track<unknown>, 'first' | 'scale'>): { left: string; width: string } {
+  return {
+    left: `${((bar.start - track.first) / track.scale) * 100}%`,
+    width: `max(${MIN_BAR_PERCENT}cqw, ${((bar.end - bar.start) / track.scale) * 100}%)`,
   };
 }
 

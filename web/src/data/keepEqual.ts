@@ -23,7 +23,11 @@ function itemKey(item: Json): string | null {
 }
 
 /** The earlier item each new item is compared with: the one of the same key, else the one in its place. */
-function counterparts(last: readonly Json[], next: readonly Json[]): Json[] {
+function counterparts(last: readonly Json[], next: readonly Json[]): readonly Json[] {
+  // Most answers keep their items in place.
+  let inPlace = last.length === next.length;
+  for (let i = 0; inPlace && i < next.length; i++) inPlace = itemKey(next[i]) === itemKey(last[i]);
+  if (inPlace) return last;
   const byKey = new Map<string, Json>();
   for (const item of last) {
     const key = itemKey(item);
@@ -36,32 +40,49 @@ function counterparts(last: readonly Json[], next: readonly Json[]): Json[] {
   });
 }
 
+// Both builders first find each part's kept value and make a new list or
+// record only when one differs: an unchanged answer allocates next to nothing.
+// They run over every value of every answer, so they are plain loops.
+
 function keepEqualList(last: readonly Json[], next: readonly Json[]): readonly Json[] {
   const matches = counterparts(last, next);
+  const kept = new Array<Json>(next.length);
   let same = last.length === next.length;
-  const merged = next.map((item, index) => {
-    const kept = keepEqual(matches[index], item);
-    if (kept !== last[index]) same = false;
-    return kept;
-  });
-  return same ? last : merged;
+  for (let i = 0; i < next.length; i++) {
+    kept[i] = keepEqual(matches[i], next[i]);
+    if (kept[i] !== last[i]) same = false;
+  }
+  return same ? last : kept;
 }
+
+const hasOwn = (record: Record<string, Json>, key: string) => Object.prototype.hasOwnProperty.call(record, key);
 
 function keepEqualRecord(last: Record<string, Json>, next: Record<string, Json>): Record<string, Json> {
   const lastKeys = Object.keys(last);
   const nextKeys = Object.keys(next);
   // Key order counts: the activity mix is drawn in the order of its keys.
-  let same = lastKeys.length === nextKeys.length && nextKeys.every((key, i) => key === lastKeys[i]);
+  let sameKeys = lastKeys.length === nextKeys.length;
+  for (let i = 0; sameKeys && i < nextKeys.length; i++) sameKeys = nextKeys[i] === lastKeys[i];
+  const kept = new Array<Json>(nextKeys.length);
+  let same = sameKeys;
+  for (let i = 0; i < nextKeys.length; i++) {
+    const key = nextKeys[i];
+    const value = next[key];
+    const before = sameKeys || hasOwn(last, key) ? last[key] : undefined;
+    // Texts, numbers, booleans and null: equal or not, nothing to keep inside.
+    kept[i] = typeof value === 'object' && value !== null ? keepEqual(before, value) : value;
+    if (kept[i] !== before) same = false;
+  }
+  if (same) return last;
   const merged: Record<string, Json> = {};
-  for (const key of nextKeys) {
-    const kept = Object.prototype.hasOwnProperty.call(last, key) ? keepEqual(last[key], next[key]) : next[key];
-    if (kept !== last[key]) same = false;
+  for (let i = 0; i < nextKeys.length; i++) {
+    const key = nextKeys[i];
     // A "__proto__" member of parsed JSON is an own property; an assignment
     // would set the prototype instead.
-    if (key === '__proto__') Object.defineProperty(merged, key, { value: kept, enumerable: true, writable: true, configurable: true });
-    else merged[key] = kept;
+    if (key === '__proto__') Object.defineProperty(merged, key, { value: kept[i], enumerable: true, writable: true, configurable: true });
+    else merged[key] = kept[i];
   }
-  return same ? last : merged;
+  return merged;
 }
 
 /**
