@@ -7,6 +7,7 @@ import {
   startLivePoller,
   useLivePoller,
 } from '../src/data/livePoller';
+import { invokeReply } from '../src/bridge';
 import { keepEqual } from '../src/data/keepEqual';
 import { block, localStream, session, stream } from './fixtures';
 import { installMockBridge } from './mockBridge';
@@ -157,6 +158,29 @@ describe('livePoller', () => {
     expect(parse).toHaveBeenCalledTimes(6); // the sessions answer alone
     expect(state.current.todayActivity?.generated_at).toBe(generatedAt);
     expect(state.current.todayActivity?.sessions).toBe(first.todayActivity?.sessions);
+    stop();
+  });
+
+  it('for a view of the status alone makes the same five calls and fills status and loading only', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    let fail = false;
+    const bridge = installMockBridge({
+      get_status: status,
+      get_today_stats: stats,
+      get_day_activity: runs,
+      get_sessions_with_blocks: () => (fail ? new Error('Sidecar gone') : sessions('2024-03-05T15:00:00Z')),
+      get_active_stream_summaries: [],
+    });
+    const state = { current: INITIAL_POLLER_OUTPUT as LivePollerOutput };
+    const stop = startLivePoller((update) => (state.current = update(state.current)), invokeReply, 'status');
+    await settle();
+    expect(bridge.calls.map((c) => c.cmd)).toEqual(FIVE);
+    expect(state.current).toEqual({ ...INITIAL_POLLER_OUTPUT, status, loading: false });
+    fail = true; // a rejection of another call still fails the poll
+    const before = state.current;
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(state.current).toBe(before);
+    expect(error).toHaveBeenCalledWith('Failed to fetch sidecar state:', 'Sidecar gone');
     stop();
   });
 

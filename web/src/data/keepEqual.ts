@@ -40,19 +40,28 @@ function counterparts(last: readonly Json[], next: readonly Json[]): readonly Js
   });
 }
 
-// Both builders first find each part's kept value and make a new list or
-// record only when one differs: an unchanged answer allocates next to nothing.
-// They run over every value of every answer, so they are plain loops.
+// Both builders look for the first part that differs and make a new list or
+// record only from there: an unchanged answer allocates next to nothing. They
+// run over every value of every answer, so they are plain loops.
+
+/** A value kept from `before`, or `next` itself when it holds nothing to keep. */
+function keepValue(before: Json, next: Json): Json {
+  // Texts, numbers, booleans and null: equal or not, nothing to keep inside.
+  return typeof next === 'object' && next !== null ? keepEqual(before, next) : next;
+}
 
 function keepEqualList(last: readonly Json[], next: readonly Json[]): readonly Json[] {
   const matches = counterparts(last, next);
-  const kept = new Array<Json>(next.length);
-  let same = last.length === next.length;
+  let kept: Json[] | null = last.length === next.length ? null : [];
   for (let i = 0; i < next.length; i++) {
-    kept[i] = keepEqual(matches[i], next[i]);
-    if (kept[i] !== last[i]) same = false;
+    const value = keepValue(matches[i], next[i]);
+    if (kept) kept[i] = value;
+    else if (value !== last[i]) {
+      kept = last.slice(0, i);
+      kept[i] = value;
+    }
   }
-  return same ? last : kept;
+  return kept ?? last;
 }
 
 const hasOwn = (record: Record<string, Json>, key: string) => Object.prototype.hasOwnProperty.call(record, key);
@@ -63,17 +72,18 @@ function keepEqualRecord(last: Record<string, Json>, next: Record<string, Json>)
   // Key order counts: the activity mix is drawn in the order of its keys.
   let sameKeys = lastKeys.length === nextKeys.length;
   for (let i = 0; sameKeys && i < nextKeys.length; i++) sameKeys = nextKeys[i] === lastKeys[i];
-  const kept = new Array<Json>(nextKeys.length);
-  let same = sameKeys;
+  let kept: Json[] | null = sameKeys ? null : [];
   for (let i = 0; i < nextKeys.length; i++) {
     const key = nextKeys[i];
-    const value = next[key];
     const before = sameKeys || hasOwn(last, key) ? last[key] : undefined;
-    // Texts, numbers, booleans and null: equal or not, nothing to keep inside.
-    kept[i] = typeof value === 'object' && value !== null ? keepEqual(before, value) : value;
-    if (kept[i] !== before) same = false;
+    const value = keepValue(before, next[key]);
+    if (kept) kept[i] = value;
+    else if (value !== before) {
+      kept = nextKeys.slice(0, i).map((k) => last[k]);
+      kept[i] = value;
+    }
   }
-  if (same) return last;
+  if (!kept) return last;
   const merged: Record<string, Json> = {};
   for (let i = 0; i < nextKeys.length; i++) {
     const key = nextKeys[i];

@@ -115,7 +115,19 @@ function output<T>(memory: ReplyMemory, cmd: string, got: Answer<T>, last: unkno
  * with the update to apply; a rejection of any call leaves every output as it
  * was and only ends `loading`.
  */
-export async function pollOnce(call: Call = invokeReply, memory = new ReplyMemory()): Promise<PollUpdate> {
+/**
+ * Which outputs a view reads: all of them, or only `status` (and `loading`).
+ * A poller for `status` makes the same calls and reads every answer (an
+ * answer that is no JSON still fails its poll), but leaves the other outputs
+ * at their initial values rather than shape what nobody draws.
+ */
+export type PollerOutputs = 'all' | 'status';
+
+export async function pollOnce(
+  call: Call = invokeReply,
+  memory = new ReplyMemory(),
+  outputs: PollerOutputs = 'all',
+): Promise<PollUpdate> {
   const calls = COMMANDS.map((cmd) => call(cmd));
   try {
     const replies = await Promise.all(calls);
@@ -128,6 +140,9 @@ export async function pollOnce(call: Call = invokeReply, memory = new ReplyMemor
     // repeats, so the views redraw only what changed. The record itself is
     // new after every successful poll: the views are drawn again then, and
     // evaluate the freshness of today's data anew.
+    if (outputs === 'status') {
+      return (previous) => ({ ...previous, status: output(memory, COMMANDS[0], status, previous.status), loading: false });
+    }
     return (previous) => ({
       status: output(memory, COMMANDS[0], status, previous.status),
       stats: output(memory, COMMANDS[1], stats, previous.stats),
@@ -163,11 +178,15 @@ function todayFrom(
  * Returns the function that stops it; a poll still under way then finishes
  * without applying anything.
  */
-export function startLivePoller(apply: (update: PollUpdate) => void, call: Call = invokeReply): () => void {
+export function startLivePoller(
+  apply: (update: PollUpdate) => void,
+  call: Call = invokeReply,
+  outputs: PollerOutputs = 'all',
+): () => void {
   let stopped = false;
   const memory = new ReplyMemory();
   const poll = () => {
-    void pollOnce(call, memory).then((update) => {
+    void pollOnce(call, memory, outputs).then((update) => {
       if (!stopped) apply(update);
     });
   };
@@ -180,8 +199,8 @@ export function startLivePoller(apply: (update: PollUpdate) => void, call: Call 
 }
 
 /** The live poller as a view uses it: runs while the component is mounted. */
-export function useLivePoller(): LivePollerOutput {
+export function useLivePoller(outputs: PollerOutputs = 'all'): LivePollerOutput {
   const [output, setOutput] = useState<LivePollerOutput>(INITIAL_POLLER_OUTPUT);
-  useEffect(() => startLivePoller((update) => setOutput(update)), []);
+  useEffect(() => startLivePoller((update) => setOutput(update), invokeReply, outputs), [outputs]);
   return output;
 }
