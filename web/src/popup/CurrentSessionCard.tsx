@@ -52,7 +52,9 @@ export function CurrentSessionCard({ todayActivity }: { todayActivity: SessionsW
                   className="size-1.5 shrink-0 rounded-xs"
                   style={{ backgroundColor: repo ? repoColor(repo.repoName) : 'var(--text-secondary)' }}
                 />
-                <span className="min-w-0 wrap-anywhere">{repo ? repo.repoDisplay : group.projectName}</span>{' '}
+                <span className="min-w-0 wrap-anywhere" data-testid="other-project-name">
+                  {repo ? repo.repoDisplay : group.projectName}
+                </span>{' '}
                 <span className="shrink-0 whitespace-nowrap" data-testid="other-project-duration">
                   {formatDuration(group.totalMinutes)}
                 </span>
