@@ -167,7 +167,8 @@ const RunBars = memo(function RunBars({ track }: { track: Track<DayActivityRun> 
   return track.bars.map((bar, index) => (
     <TrackBar
       key={index}
-      bar={bar}
+      start={bar.start}
+      end={bar.end}
       first={track.first}
       scale={track.scale}
       title={runTitle(bar.item)}

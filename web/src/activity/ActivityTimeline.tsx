@@ -28,7 +28,8 @@ const BlockBars = memo(function BlockBars({
   return track.bars.map((bar, index) => (
     <TrackBar
       key={`${bar.item.id ?? ''}-${index}`}
-      bar={bar}
+      start={bar.start}
+      end={bar.end}
       first={track.first}
       scale={track.scale}
       color={repoColor(bar.item.canonical_repo_name)}

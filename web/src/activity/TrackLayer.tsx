@@ -1,5 +1,5 @@
 import { memo, type ReactNode } from 'react';
-import { type Bar, barStyle, type Track, trackSpan } from './layout';
+import { barStyle, type Track, trackSpan } from './layout';
 
 /**
  * A 24 px track holding its bars in a layer of their own. The bars are laid
@@ -23,7 +23,9 @@ export function TrackLayer({ track, now, children }: { track: Track<unknown>; no
 }
 
 interface TrackBarProps {
-  bar: Bar<unknown>;
+  /** The bar's start and end, in ms since the epoch. */
+  start: number;
+  end: number;
   first: number;
   scale: number;
   color: string;
@@ -36,31 +38,31 @@ interface TrackBarProps {
   onLeave?: () => void;
 }
 
-/** One bar; drawn again only when its place, colour or stacking changes. */
-export const TrackBar = memo(
-  function TrackBar({ bar, first, scale, color, opacity, zIndex, index, title, onEnter, onLeave }: TrackBarProps) {
-    return (
-      <div
-        data-testid="timeline-bar"
-        className={`absolute top-0 h-full rounded-xs ${onEnter ? 'transition-opacity duration-100' : ''}`}
-        title={title}
-        style={{ ...barStyle(bar, { first, scale }), backgroundColor: color, opacity, zIndex }}
-        onPointerEnter={onEnter && (() => onEnter(index))}
-        onPointerLeave={onLeave}
-      />
-    );
-  },
-  // A bar of a new track may be an equal one: compared by its times.
-  (a, b) =>
-    a.bar.start === b.bar.start &&
-    a.bar.end === b.bar.end &&
-    a.first === b.first &&
-    a.scale === b.scale &&
-    a.color === b.color &&
-    a.opacity === b.opacity &&
-    a.zIndex === b.zIndex &&
-    a.index === b.index &&
-    a.title === b.title &&
-    a.onEnter === b.onEnter &&
-    a.onLeave === b.onLeave,
-);
+/**
+ * One bar; drawn again only when its place, colour or stacking changes. Its
+ * inputs are plain values, so that an equal bar of a new track compares equal.
+ */
+export const TrackBar = memo(function TrackBar({
+  start,
+  end,
+  first,
+  scale,
+  color,
+  opacity,
+  zIndex,
+  index,
+  title,
+  onEnter,
+  onLeave,
+}: TrackBarProps) {
+  return (
+    <div
+      data-testid="timeline-bar"
+      className={`absolute top-0 h-full rounded-xs ${onEnter ? 'transition-opacity duration-100' : ''}`}
+      title={title}
+      style={{ ...barStyle({ start, end }, { first, scale }), backgroundColor: color, opacity, zIndex }}
+      onPointerEnter={onEnter && (() => onEnter(index))}
+      onPointerLeave={onLeave}
+    />
+  );
+});

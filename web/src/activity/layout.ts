@@ -85,7 +85,10 @@ export function barPlace(bar: Bar<unknown>, first: number, span: number): { left
 }
 
 /** A bar's place in its track's layer: (start - first) / span of the track, at least MIN_BAR_PERCENT of it wide. */
-export function barStyle(bar: Bar<unknown>, track: Pick<Track<unknown>, 'first' | 'scale'>): { left: string; width: string } {
+export function barStyle(
+  bar: Pick<Bar<unknown>, 'start' | 'end'>,
+  track: Pick<Track<unknown>, 'first' | 'scale'>,
+): { left: string; width: string } {
   return {
     left: `${((bar.start - track.first) / track.scale) * 100}%`,
     width: `max(${MIN_BAR_PERCENT}cqw, ${((bar.end - bar.start) / track.scale) * 100}%)`,
