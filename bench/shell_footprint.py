@@ -5,9 +5,12 @@ Runs the built application on its own Xvfb with HOME and XDG_RUNTIME_DIR in a
 temporary folder, and prints for its whole process tree (the application, its
 web and network processes, the daemon):
 
-  * idle CPU, signed out (the sign-in view, its key field focused) and signed
-    in (a stored sign-in: the popup view and the detail window's Home page,
-    their live pollers running), popup and detail window open: after
+  * idle CPU in three states: signed out (the sign-in view, its key field
+    focused) and signed in (a stored sign-in: the popup view and the detail
+    window's Home page, their live pollers running), both with the popup and
+    the detail window open; and all day (signed in, the popup never shown,
+    the detail window closed as a window manager closes it: the state the
+    application spends its day in, the hidden popup's poller alone): after
     --settle seconds of warm-up, the CPU-seconds each process of the tree
     used in --idle seconds, their sum as a share of one core, the same share
     per --slice seconds (a share that still falls shows warm-up not yet
@@ -27,13 +30,14 @@ are compared under the same load.
 
 The popup is opened and the settings window asked for through the
 application's test hooks (FERROWATCH_TEST_TOGGLE_POPUP, FERROWATCH_TEST_SCRIPT);
-the detail window is closed with WM_DELETE_WINDOW, as a window manager does.
-The daemon next to each executable is used when there is one, else a stand-in
-that only reads its input.
+the detail window is closed with WM_DELETE_WINDOW, as a window manager does
+(the all-day state closes it before its warm-up begins). The daemon next to
+each executable is used when there is one, else a stand-in that only reads
+its input.
 
 Usage: bench/shell_footprint.py [--app build/default/bin/ferrowatch ...]
-           [--signed-in | --signed-out] [--settle 60] [--idle 120] [--slice 30]
-           [--rounds 1] [--cpu-only]
+           [--state signed-out|signed-in|all-day ...] [--signed-in | --signed-out | --all-day]
+           [--settle 60] [--idle 120] [--slice 30] [--rounds 1] [--cpu-only]
 """
 
 import argparse
@@ -47,7 +51,9 @@ import tempfile
 import threading
 import time
 
-GOALS = {"pss_mib": 250.0, "ratio": 1.3, "cpu_percent": 0.5}
+GOALS = {"pss_mib": 250.0, "ratio": 1.3}
+# Idle CPU, in percent of one core, per state.
+CPU_GOALS = {"signed-out": 0.5, "signed-in": 0.6, "all-day": 0.5}
 
 STAND_IN_DAEMON = """#!/bin/sh
 while IFS= read -r line; do :; done
@@ -59,7 +65,12 @@ await window.webkit.messageHandlers.ferrowatch.postMessage({cmd: 'open_settings'
 return 'settings';
 """
 
-STATES = ("signed-out", "signed-in")
+STATES = ("signed-out", "signed-in", "all-day")
+WHAT_IS_OPEN = {
+    "signed-out": "popup and detail open",
+    "signed-in": "popup and detail open",
+    "all-day": "popup never shown, detail closed",
+}
 
 
 def start_xvfb():
@@ -195,7 +206,7 @@ class Sandbox:
         self.folder = tempfile.mkdtemp(prefix="ferrowatch-bench-")
         os.makedirs(os.path.join(self.folder, "bin"))
         os.makedirs(os.path.join(self.folder, "home"))
-        if state == "signed-in":
+        if state != "signed-out":
             config = os.path.join(self.folder, "home", ".config", "ferrowatch")
             os.makedirs(config)
             with open(os.path.join(config, "cli.json"), "w") as f:
@@ -260,13 +271,28 @@ class App:
                 pass
 
 
+def close_detail_window(display):
+    """Asks the detail window to close, as a window manager does, and waits until it is gone."""
+    detail = window_with_width(display, 960)
+    if detail is None:
+        sys.exit("the detail window was not found")
+    X11(display).close_window(detail)
+    deadline = time.time() + 15
+    while window_with_width(display, 960) is not None:
+        if time.time() > deadline:
+            sys.exit("the detail window did not close")
+        time.sleep(0.2)
+
+
 def measure_idle(app_path, state, display, args):
     """One idle measurement: a dict of the figures."""
     sandbox = Sandbox(app_path, state)
-    app = App(sandbox, display, LOADED_SCRIPT)
+    app = App(sandbox, display, LOADED_SCRIPT, toggle_popup=state != "all-day")
     try:
         if not app.wait_for("[test-script] detail"):
             sys.exit("the detail page did not load")
+        if state == "all-day":
+            close_detail_window(display)
         time.sleep(args.settle)
         hz = os.sysconf("SC_CLK_TCK")
         load_start = load1()
@@ -307,13 +333,8 @@ def measure_memory(app_path, state, display, settle):
         app = App(sandbox, display, LOADED_SCRIPT)
         if not app.wait_for("[test-script] detail"):
             sys.exit("the detail page did not load")
-        detail = window_with_width(display, 960)
-        if detail is None:
-            sys.exit("the detail window was not found")
-        X11(display).close_window(detail)
+        close_detail_window(display)
         time.sleep(settle)
-        if window_with_width(display, 960) is not None:
-            sys.exit("the detail window did not close")
         one, rows1 = tree_pss(app.proc.pid)
         app.stop()
     finally:
@@ -328,12 +349,12 @@ def print_rows(rows, cpu=None):
 
 
 def report_idle(m):
-    print(f"{m['state']}, {m['app']} ({m['daemon']}): popup and detail open, idle {m['elapsed']:.0f} s,"
+    print(f"{m['state']}, {m['app']} ({m['daemon']}): {WHAT_IS_OPEN[m['state']]}, idle {m['elapsed']:.0f} s,"
           f" load {m['load_start']:.2f} -> {m['load_end']:.2f}")
     print_rows(m["rows"], m["per_process"])
     print(f"  Pss of the process tree: {m['pss']:.1f} MiB (goal <= {GOALS['pss_mib']:.0f})")
     print(f"  CPU of the process tree: {m['cpu_s']:.2f} s = {m['percent']:.3f} % of one core"
-          f" (goal <= {GOALS['cpu_percent']})")
+          f" (goal <= {CPU_GOALS[m['state']]})")
     print("  per slice: " + "  ".join(f"{p:.3f}" for p in m["slices"]) + " %")
     sys.stdout.flush()
 
@@ -343,8 +364,12 @@ def main():
     parser.add_argument("--app", action="append",
                         help="executable to measure (repeat to compare builds); default build/default/bin/ferrowatch")
     which = parser.add_mutually_exclusive_group()
-    which.add_argument("--signed-in", action="store_true", help="only the signed-in state")
+    which.add_argument("--state", action="append", choices=STATES,
+                       help="a state to measure (repeat for several); default all three")
+    which.add_argument("--signed-in", action="store_true", help="only the signed-in state, popup and detail open")
     which.add_argument("--signed-out", action="store_true", help="only the signed-out state")
+    which.add_argument("--all-day", action="store_true",
+                       help="only the all-day state: signed in, popup never shown, detail window closed")
     parser.add_argument("--settle", type=float, default=60.0, help="warm-up before the idle CPU is taken (s)")
     parser.add_argument("--idle", type=float, default=120.0, help="length of the idle CPU measurement (s)")
     parser.add_argument("--slice", type=float, default=30.0, help="length of each slice of the idle time (s)")
@@ -357,7 +382,11 @@ def main():
     for app in apps:
         if not os.path.exists(app):
             sys.exit(f"{app} is not built")
-    states = ["signed-in"] if args.signed_in else ["signed-out"] if args.signed_out else list(STATES)
+    if args.state:
+        states = [state for state in STATES if state in args.state]
+    else:
+        states = ["signed-in"] if args.signed_in else ["signed-out"] if args.signed_out else \
+            ["all-day"] if args.all_day else list(STATES)
 
     xvfb, display = start_xvfb()
     results = []
@@ -372,7 +401,8 @@ def main():
                     results.append(m)
                     report_idle(m)
         if not args.cpu_only:
-            for state in states:
+            # The memory part opens and closes its own windows: all day is signed in.
+            for state in dict.fromkeys("signed-in" if state == "all-day" else state for state in states):
                 for app in apps:
                     three, rows3, one, rows1 = measure_memory(app, state, display, args.memory_settle)
                     print(f"{state}, {app}: three windows (popup, detail, settings):")
@@ -388,10 +418,10 @@ def main():
 
     print(f"Summary (idle {args.idle:.0f} s after {args.settle:.0f} s; load = 1-minute load average):")
     print(f"  {'state':<11} {'round':>5}  {'load start':>10} {'load end':>8}  {'tree CPU s':>10}"
-          f" {'% of a core':>11}  app")
+          f" {'% of a core':>11} {'goal':>5}  app")
     for m in results:
         print(f"  {m['state']:<11} {m['round']:>5}  {m['load_start']:>10.2f} {m['load_end']:>8.2f}"
-              f"  {m['cpu_s']:>10.2f} {m['percent']:>11.3f}  {m['app']}")
+              f"  {m['cpu_s']:>10.2f} {m['percent']:>11.3f} {CPU_GOALS[m['state']]:>5}  {m['app']}")
 
 
 if __name__ == "__main__":

@@ -49,7 +49,23 @@ interface Case {
   named: Named[];
   /** A box that may be narrower than what it holds, and why. */
   widerContent?: string;
+  /** The answers, when they differ from the long-text day's. */
+  scenario?: (day: Scenario) => Scenario;
+  /** Whether each bar of the timeline is hovered, its tooltip checked like the page. */
+  hoverBars?: boolean;
 }
+
+/** The earlier sessions' rows: the dev time stays whole beside a long label. */
+const earlier: Named[] = [
+  { id: 'earlier-duration', card: '[data-testid=earlier-session]', count: 1, whole: true, oneLine: true, clear: true },
+];
+
+/** The long-text day, with today's data too old to be drawn: the local runs stand in. */
+const staleDay = (day: Scenario): Scenario => {
+  const sessions = (day.replies.get_sessions_with_blocks as { result: object }).result;
+  const stale = new Date(day.now! - 3600000).toISOString();
+  return { ...day, replies: { ...day.replies, get_sessions_with_blocks: ok({ ...sessions, generated_at: stale }) } };
+};
 
 const detailPages = (size: Case['size']): Case[] => [
   {
@@ -57,8 +73,10 @@ const detailPages = (size: Case['size']): Case[] => [
     hash: '#/detail',
     size,
     ready: '[data-testid=featured-block]',
+    hoverBars: true,
     named: [
       ...sidebar,
+      ...earlier,
       { id: 'banner-text', card: '[role=alert]', count: 1, whole: true },
       { id: 'home-pill', card: 'main', count: 1, whole: true, oneLine: true },
       { id: 'home-chip', card: 'main', count: 4, whole: true, oneLine: true },
@@ -77,10 +95,10 @@ const detailPages = (size: Case['size']): Case[] => [
     named: [
       ...sidebar,
       { id: 'session-range', card: '[data-testid=session-card]', count: 2 },
-      { id: 'session-duration', card: '[data-testid=session-card]', count: 4, whole: true, clear: true },
-      { id: 'block-label', card: '[data-testid=block-row]', count: 4, ...LABEL },
-      { id: 'tool-chip', card: '[data-testid=block-row]', count: 4, whole: true, oneLine: true, clear: true },
-      { id: 'block-duration', card: '[data-testid=block-row]', count: 4, whole: true, clear: true },
+      { id: 'session-duration', card: '[data-testid=session-card]', count: 4, whole: true, oneLine: true, clear: true },
+      { id: 'block-label', card: '[data-testid=block-row]', count: 5, ...LABEL },
+      { id: 'tool-chip', card: '[data-testid=block-row]', count: 5, whole: true, oneLine: true, clear: true },
+      { id: 'block-duration', card: '[data-testid=block-row]', count: 5, whole: true, oneLine: true, clear: true },
     ],
   },
   {
@@ -113,12 +131,28 @@ const CASES: Case[] = [
     hash: '',
     size: POPUP,
     ready: '[data-testid=app-name]',
+    hoverBars: true,
     named: [
       { id: 'status-text', card: '[data-testid=popup-header]', count: 1, whole: true, oneLine: true, clear: true },
       { id: 'pause-button', card: '[data-testid=popup-header]', count: 1, whole: true, clear: true },
       { id: 'status-error', card: '[data-testid=popup-header]', count: 1, clear: true },
       { id: 'app-name', card: '[data-testid=popup-header]', count: 1, clear: true },
       { id: 'banner-text', card: '[role=alert]', count: 1, whole: true },
+      { id: 'mix-legend', card: '.rounded-xl', count: 6, whole: true },
+      { id: 'other-project-name', card: '[data-testid=other-project]', count: 2, whole: true },
+      { id: 'other-project-duration', card: '[data-testid=other-project]', count: 2, whole: true, oneLine: true, clear: true },
+      ...earlier,
+    ],
+  },
+  {
+    page: 'popup-local',
+    hash: '',
+    size: POPUP,
+    ready: '[data-testid=type-legend]',
+    scenario: staleDay,
+    named: [
+      { id: 'type-legend', card: '.rounded-xl', count: 4, whole: true },
+      { id: 'recent-run', card: '.rounded-xl', count: 3, whole: true },
     ],
   },
   ...detailPages(DETAIL_MIN),
@@ -147,11 +181,16 @@ async function expandAll(page: Page): Promise<boolean> {
   return opened > 0;
 }
 
-/** Elements wider inside than out, other than texts cut with an ellipsis. */
+/**
+ * Elements wider inside than out, other than texts cut with an ellipsis and
+ * the timeline's track, which clips its bars: the layer that holds them may
+ * reach past the track's end.
+ */
 function overflowingBoxes(widerContent: string | undefined): string[] {
   const found: string[] = [];
   for (const el of Array.from(document.querySelectorAll<HTMLElement>('body, body *'))) {
     if (el.clientWidth === 0 || getComputedStyle(el).textOverflow === 'ellipsis') continue;
+    if (el.matches('[data-testid=timeline-track]')) continue;
     if (widerContent && el.matches(widerContent)) continue;
     if (el.scrollWidth > el.clientWidth + 1) {
       found.push(`${el.tagName.toLowerCase()} ${el.scrollWidth} > ${el.clientWidth}: ${el.textContent?.slice(0, 60)}`);
@@ -211,15 +250,59 @@ function namedProblems(named: Named[]): string[] {
   return problems;
 }
 
+/**
+ * Hovers every bar of the timeline in turn: its tooltip, with the block's
+ * whole label, stays inside the window and the page does not scroll sideways.
+ */
+async function tooltipProblems(page: Page, c: Case, name: string): Promise<string[]> {
+  const problems: string[] = [];
+  const bars = page.getByTestId('timeline-bar');
+  const count = await bars.count();
+  if (count === 0) return ['no timeline bars'];
+  await bars.first().scrollIntoViewIfNeeded();
+  for (let i = 0; i < count; i++) {
+    const box = await bars.nth(i).boundingBox();
+    if (!box) continue;
+    // The middle of the bar's visible part: later bars lie above earlier ones.
+    await page.mouse.move(box.x + Math.min(box.width / 2, 2), box.y + box.height / 2);
+    const tip = page.getByRole('tooltip');
+    if (!(await tip.count())) {
+      problems.push(`bar ${i}: no tooltip`);
+      continue;
+    }
+    if (i === 0 || i === count - 1) await page.screenshot({ path: join(OUTPUT, `${name}-tooltip-${i}.png`) });
+    const found = await page.evaluate((width) => {
+      const out: string[] = [];
+      const tip = document.querySelector('[role=tooltip]')!.getBoundingClientRect();
+      if (tip.left < 0 || tip.right > width) out.push(`tooltip from ${tip.left} to ${tip.right} in ${width}`);
+      if (document.documentElement.scrollWidth !== width) out.push(`page ${document.documentElement.scrollWidth} wide`);
+      // A tooltip may stand out of its card, but no box may come to scroll sideways.
+      for (const el of Array.from(document.querySelectorAll<HTMLElement>('body *'))) {
+        const { overflowX } = getComputedStyle(el);
+        if ((overflowX === 'auto' || overflowX === 'scroll') && el.scrollWidth > el.clientWidth + 1) {
+          out.push(`${el.tagName.toLowerCase()} scrolls sideways: ${el.scrollWidth} > ${el.clientWidth}`);
+        }
+      }
+      const label = document.querySelector('[data-testid=tooltip-label]')!.getBoundingClientRect();
+      if (label.left < tip.left - 0.5 || label.right > tip.right + 0.5) out.push('label runs out of the tooltip');
+      return out;
+    }, c.size.width);
+    problems.push(...found.map((p) => `bar ${i}: ${p}`));
+  }
+  await page.mouse.move(0, 0);
+  return problems;
+}
+
 describe('the pages with long texts and large figures', () => {
   it.each(CASES.map((c) => [`${c.page} at ${c.size.width} x ${c.size.height}`, c] as const))(
     'show the %s without overflow',
     async (_, c) => {
       const data = longTextScenario();
-      const scenario: Scenario =
+      let scenario: Scenario =
         c.page === 'sign-in'
           ? { ...data, replies: { ...data.replies, check_auth: ok({ authenticated: false, email: null }) } }
           : data;
+      if (c.scenario) scenario = c.scenario(scenario);
       const opened = await openPage(env.browser, env.server, c.hash, scenario, c.size);
       const { page } = opened;
       if (c.page === 'sign-in') {
@@ -227,7 +310,7 @@ describe('the pages with long texts and large figures', () => {
         await field.fill('fwt_0123456789');
         await field.press('Enter');
       }
-      if (c.page === 'popup') {
+      if (c.page.startsWith('popup')) {
         await page.getByTestId('status-text').waitFor();
         await page.evaluate(
           (app) =>
@@ -249,6 +332,7 @@ describe('the pages with long texts and large figures', () => {
       expect(await page.evaluate(overflowingBoxes, c.widerContent)).toEqual([]);
       expect(await page.evaluate(namedProblems, c.named)).toEqual([]);
       expect(await page.evaluate(() => document.body.innerText)).not.toMatch(/NaN|Infinity|\de[+-]\d/);
+      if (c.hoverBars) expect(await tooltipProblems(page, c, name)).toEqual([]);
       expect(opened.errors).toEqual([]);
       expect(opened.foreignRequests).toEqual([]);
       await page.close();

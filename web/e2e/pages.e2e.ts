@@ -120,6 +120,28 @@ describe('the popup', () => {
     await page.close();
   });
 
+  it('places the timeline bars by their share of the time from the first start to now', async () => {
+    const opened = await openPage(env.browser, env.server, '', scenarios.tracking);
+    const { page } = opened;
+    await page.getByTestId('timeline-bar').first().waitFor();
+    const shares = await page.evaluate(() => {
+      const track = document.querySelector('[data-testid=timeline-track]')!.getBoundingClientRect();
+      return Array.from(document.querySelectorAll('[data-testid=timeline-bar]')).map((bar) => {
+        const box = bar.getBoundingClientRect();
+        return [(box.left - track.left) / track.width, box.width / track.width];
+      });
+    });
+    // The blocks in minutes before now, by start: the track spans 300 minutes.
+    const blocks = [[300, 190], [95, 60], [55, 40], [35, 1], [20, 12]];
+    const expected = blocks.map(([from, to]) => [(300 - from) / 300, (from - to) / 300]);
+    expect(shares).toHaveLength(expected.length);
+    shares.forEach(([left, width], i) => {
+      expect(left).toBeCloseTo(expected[i][0], 2);
+      expect(width).toBeCloseTo(expected[i][1], 2);
+    });
+    await page.close();
+  });
+
   it('shows a block tooltip over the timeline', async () => {
     const opened = await openPage(env.browser, env.server, '', scenarios.tracking);
     const { page } = opened;

@@ -110,6 +110,10 @@ export function longTextScenario(): Scenario & { now: number; appName: string } 
   const at = (hour: number, minute: number) => new Date(local(hour, minute)).toISOString();
   const project = 'Customer Billing Platform (2025)';
   const tooling = 'Internal Developer Tooling & Infrastructure Automation Programme (FY2025/26)';
+  // Names without a single break opportunity: letters and underscores only.
+  const ledger = 'quarterly_settlement_reconciliation_ledger_for_the_customer_billing_platform'; // 76
+  const monorepo = 'customer_billing_platform_monorepo_with_an_unbroken_long_name_x'; // 63
+  const activity = 'deep_focus_pairing_session_with_the_customer_billing_platform_settlement_reconciliation_workflow'; // 96
   const stream = (id: string, tool: string, label: string, extra = {}) => ({
     stream_id: id,
     parent_stream_id: null,
@@ -201,6 +205,17 @@ export function longTextScenario(): Scenario & { now: number; appName: string } 
             tokens_output: 444_444,
             estimated_cost_usd: 987.65,
           }),
+          // The latest bar: its tooltip stands at the right end of the track.
+          block('b-ledger', {
+            canonical_repo_name: `acme/${ledger}`,
+            project_id: 'p-ledger',
+            project_display_name: ledger,
+            effective_started_at: at(23, 0),
+            effective_ended_at: at(23, 57),
+            effective_minutes: 57,
+            auto_minutes: 57,
+            lines_added: 1,
+          }),
         ],
       },
       {
@@ -212,14 +227,16 @@ export function longTextScenario(): Scenario & { now: number; appName: string } 
         tracked_in_window: 56,
         tick_count: 50,
         work_blocks: [
+          // The earliest bar: its tooltip stands at the left end of the
+          // track; its session's dev time, 1h 40m, has a blank to break at.
           block('b-night', {
-            canonical_repo_name: 'acme/customer-billing-platform-monorepo-with-a-very-long-name',
+            canonical_repo_name: `acme/${monorepo}`,
             project_id: null,
             project_display_name: null,
             effective_started_at: at(0, 2),
             effective_ended_at: at(0, 58),
-            effective_minutes: 56,
-            auto_minutes: 56,
+            effective_minutes: 100,
+            auto_minutes: 100,
           }),
         ],
       },
@@ -236,6 +253,7 @@ export function longTextScenario(): Scenario & { now: number; appName: string } 
   const runs = [
     run('claude-code', [0, 2], [0, 58], 'refactoring', 'done'),
     run('my-extremely-long-custom-agent-tool-identifier', [1, 0], [7, 59], 'debugging', 'done'),
+    run('aider', [8, 0], [9, 0], activity, 'done'),
     run('codex-cli', [8, 0], [23, 57], 'coding', 'active'),
   ];
   const email = 'maximilian.oberhuber-schwarzenegger@customer-billing-platform-2025.example.com';
@@ -255,7 +273,7 @@ export function longTextScenario(): Scenario & { now: number; appName: string } 
         total_hours: 23.95,
         current_session_hours: 22.97,
         session_count: 2,
-        activity_breakdown: { coding: 900, debugging: 400, refactoring: 50, reading: 12, reviewing: 7 },
+        activity_breakdown: { coding: 900, debugging: 400, refactoring: 50, reading: 12, reviewing: 7, [activity]: 3 },
       }),
       get_day_activity: ok(runs),
       get_sessions_with_blocks: ok(sessions),

@@ -25,15 +25,15 @@ export interface PageServer {
   close: () => Promise<void>;
 }
 
-/** A static server for web/dist on 127.0.0.1, with the shell's content types. */
-export async function servePages(): Promise<PageServer> {
+/** A static server for web/dist (or `dist`) on 127.0.0.1, with the shell's content types. */
+export async function servePages(dist: string = DIST): Promise<PageServer> {
   const requested: string[] = [];
   const server: Server = createServer((req, res) => {
     const path = new URL(req.url ?? '/', 'http://localhost').pathname;
     requested.push(path);
-    const file = normalize(join(DIST, path));
+    const file = normalize(join(dist, path));
     const type = TYPES[extname(file)];
-    if (!file.startsWith(DIST) || !type) {
+    if (!file.startsWith(dist) || !type) {
       res.writeHead(404).end();
       return;
     }
@@ -91,22 +91,37 @@ export async function launchBrowser(): Promise<Browser> {
   };
 }
 
-/** A command's answer in a scenario: a JSON result, or { error } to reject. */
-export type MockReply = { result: unknown } | { error: string };
+/**
+ * A command's answer in a scenario: a JSON result, the JSON text of one as the
+ * shell would send it (written beforehand, outside the page), or { error } to
+ * reject.
+ */
+export type MockReply = { result: unknown } | { text: string } | { error: string };
 
 export interface Scenario {
   replies: Record<string, MockReply>;
   /** The page's clock, held at this time (ms since the epoch) when given. */
   now?: number;
+  /**
+   * With `now`: the page's timers wait too, until the caller moves the clock
+   * on (`page.clock.runFor`), so that each poll starts when the caller says.
+   */
+  pausedTimers?: boolean;
 }
 
 export const ok = (result: unknown): MockReply => ({ result });
+export const okText = (result: unknown): MockReply => ({ text: JSON.stringify(result) });
 export const fail = (error: string): MockReply => ({ error });
 
-/** Installs the bridge stand-in before the page's own script runs. */
+/**
+ * Installs the bridge stand-in before the page's own script runs. The answers
+ * stay reachable as `window.__replies`, so that a caller can change them
+ * between polls.
+ */
 function mockBridge(scenario: Scenario) {
   const calls: Array<{ cmd: string; args: unknown }> = [];
   (window as unknown as { __calls: typeof calls }).__calls = calls;
+  (window as unknown as { __replies: Scenario['replies'] }).__replies = scenario.replies;
   (window as unknown as { webkit: unknown }).webkit = {
     messageHandlers: {
       ferrowatch: {
@@ -116,6 +131,7 @@ function mockBridge(scenario: Scenario) {
           // The shell refuses with the JSON text of the error text.
           if (!reply) return Promise.reject(new Error(JSON.stringify(`Command ${message.cmd} not found`)));
           if ('error' in reply) return Promise.reject(new Error(JSON.stringify(reply.error)));
+          if ('text' in reply) return Promise.resolve(reply.text);
           // The shell answers with JSON text.
           return Promise.resolve(JSON.stringify(reply.result ?? null));
         },
@@ -133,7 +149,8 @@ export interface OpenedPage {
 
 /**
  * Opens index.html with the given hash part and bridge scenario, in a
- * viewport of the window's size (the popup's 360 x 520 unless given).
+ * viewport of the window's size (the popup's 360 x 520 unless given);
+ * `beforeLoad` is given the page before it loads.
  */
 export async function openPage(
   browser: Browser,
@@ -141,9 +158,11 @@ export async function openPage(
   hash: string,
   scenario: Scenario,
   size?: { width: number; height: number },
+  beforeLoad?: (page: Page) => Promise<void>,
 ): Promise<OpenedPage> {
   const page = await browser.context.newPage();
   if (size) await page.setViewportSize(size);
+  if (beforeLoad) await beforeLoad(page);
   const errors: string[] = [];
   const foreignRequests: string[] = [];
   page.on('pageerror', (err) => errors.push(err.message));
@@ -156,8 +175,14 @@ export async function openPage(
     foreignRequests.push(url);
     return route.abort();
   });
-  // Date.now() and new Date() stand still; timers keep running.
-  if (scenario.now !== undefined) await page.clock.setFixedTime(scenario.now);
+  if (scenario.now !== undefined && scenario.pausedTimers) {
+    // Date.now(), new Date() and the timers all wait for page.clock.
+    await page.clock.install({ time: scenario.now - 1000 });
+    await page.clock.pauseAt(scenario.now);
+  } else if (scenario.now !== undefined) {
+    // Date.now() and new Date() stand still; timers keep running.
+    await page.clock.setFixedTime(scenario.now);
+  }
   await page.addInitScript(mockBridge, scenario);
   await page.goto(`${server.origin}/index.html${hash}`);
   return {

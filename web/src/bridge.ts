@@ -82,32 +82,44 @@ function errorText(reason: unknown): CommandError {
   return reason === undefined || reason === null ? '' : String(reason);
 }
 
+/** Why a command's answer could not be read. */
+export const INVALID_RESULT: CommandError = 'Invalid command result';
+
 /**
- * Calls a command of the shell. Resolves with its JSON result, rejects with
- * its error text.
+ * Calls a command of the shell. Resolves with its result as the shell sent
+ * it: the JSON text of the result, or a value the handler gave as it is.
+ * Rejects with its error text.
  */
-export function invoke<T = unknown>(cmd: string, args: Args = {}): Promise<T> {
+export function invokeReply(cmd: string, args: Args = {}): Promise<unknown> {
   const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
   if (!handler) {
-    return Promise.reject<T>('Command bridge not available');
+    return Promise.reject<unknown>('Command bridge not available');
   }
   let reply: Promise<unknown>;
   try {
     reply = Promise.resolve(handler.postMessage({ cmd, args }));
   } catch (err) {
-    return Promise.reject<T>(errorText(err));
+    return Promise.reject<unknown>(errorText(err));
   }
-  return reply.then(
-    (value) => {
-      if (typeof value !== 'string') return value as T;
-      try {
-        return JSON.parse(value) as T;
-      } catch {
-        return Promise.reject<T>('Invalid command result');
-      }
-    },
-    (err: unknown) => Promise.reject<T>(errorText(err)),
-  );
+  return reply.catch((err: unknown) => Promise.reject<unknown>(errorText(err)));
+}
+
+/** A reply of `invokeReply` read as a result; throws INVALID_RESULT for text that is no JSON. */
+export function readReply<T>(value: unknown): T {
+  if (typeof value !== 'string') return value as T;
+  try {
+    return JSON.parse(value) as T;
+  } catch {
+    throw INVALID_RESULT;
+  }
+}
+
+/**
+ * Calls a command of the shell. Resolves with its JSON result, rejects with
+ * its error text.
+ */
+export function invoke<T = unknown>(cmd: string, args: Args = {}): Promise<T> {
+  return invokeReply(cmd, args).then((value) => readReply<T>(value));
 }
 
 type EventHandler = (payload: unknown) => void;

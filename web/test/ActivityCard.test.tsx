@@ -2,7 +2,7 @@ import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ActivityCard } from '../src/activity/ActivityCard';
-import { blockTrack, idleGapMinutes, runTrack, tooltipLeft } from '../src/activity/layout';
+import { barPlace, blockTrack, idleGapMinutes, runTrack, type Track, tooltipLeft, trackSpan } from '../src/activity/layout';
 import type { DayActivityRun, SessionsWithBlocksResponse } from '../src/data/types';
 import { block, session } from './fixtures';
 
@@ -16,35 +16,44 @@ const timed = (startAgo: number, endAgo: number, fields = {}) =>
   block({ effective_started_at: at(startAgo), effective_ended_at: at(endAgo), ...fields });
 
 describe('track layout', () => {
+  const places = <T,>(track: Track<T>, now: number) =>
+    track.bars.map((bar) => {
+      const { left, width } = barPlace(bar, track.first, trackSpan(track, now));
+      return [left, width];
+    });
+
   it('sorts blocks by start, spans from the first start to now and keeps bars visible', () => {
     const a = timed(30, 20, { id: 'a' });
     const b = timed(60, 60, { id: 'b' }); // no length at all
     const c = timed(30, 25, { id: 'c' }); // same start as a: keeps its place after it
-    const { bars, first, span } = blockTrack([a, b, c], NOW);
-    expect(bars.map((bar) => bar.item.id)).toEqual(['b', 'a', 'c']);
-    expect(first).toBe(NOW - 3600000);
-    expect(span).toBe(3600000);
-    expect(bars.map((bar) => [bar.left, bar.width])).toEqual([
+    const track = blockTrack([a, b, c]);
+    expect(track.bars.map((bar) => bar.item.id)).toEqual(['b', 'a', 'c']);
+    expect(track.first).toBe(NOW - 3600000);
+    expect(trackSpan(track, NOW)).toBe(3600000);
+    expect(places(track, NOW)).toEqual([
       [0, 0.5],
       [50, (10 / 60) * 100],
       [50, (5 / 60) * 100],
     ]);
+    // Later, the same track spans further; the bars move left and narrow.
+    expect(trackSpan(track, NOW + 3600000)).toBe(7200000);
+    expect(places(track, NOW + 3600000)[1]).toEqual([25, (10 / 120) * 100]);
   });
 
   it('reaches a block that ends after now and is at least one minute wide', () => {
-    expect(blockTrack([timed(10, -10)], NOW).span).toBe(20 * 60000);
-    expect(blockTrack([timed(0.1, 0.1)], NOW).span).toBe(60000);
+    expect(trackSpan(blockTrack([timed(10, -10)]), NOW)).toBe(20 * 60000);
+    expect(trackSpan(blockTrack([timed(0.1, 0.1)]), NOW)).toBe(60000);
   });
 
-  it('keeps runs in list order and measures up to now', () => {
+  it('keeps runs in list order and measures up to now, not to a later end', () => {
     const runs = [
-      { start_time: at(10), end_time: at(5) },
+      { start_time: at(10), end_time: at(-30) },
       { start_time: at(40), end_time: at(20) },
     ];
-    const { bars, first, span } = runTrack(runs, NOW);
-    expect(first).toBe(NOW - 40 * 60000);
-    expect(span).toBe(40 * 60000);
-    expect(bars.map((bar) => bar.left)).toEqual([75, 0]);
+    const track = runTrack(runs);
+    expect(track.first).toBe(NOW - 40 * 60000);
+    expect(trackSpan(track, NOW)).toBe(40 * 60000);
+    expect(places(track, NOW).map(([left]) => left)).toEqual([75, 0]);
   });
 
   it.each([
@@ -62,7 +71,7 @@ describe('track layout', () => {
     ['a gap under a minute', [timed(30, 20), timed(19.5, 5)], 1, null],
     ['a gap of 5 minutes', [timed(30, 20), timed(15, 5)], 1, 5],
   ])('idle gap: %s', (_, blocks, index, gap) => {
-    expect(idleGapMinutes(blockTrack(blocks, NOW).bars, index)).toBe(gap);
+    expect(idleGapMinutes(blockTrack(blocks).bars, index)).toBe(gap);
   });
 });
 

@@ -3,7 +3,7 @@ import { formatClock, formatClockRange } from '../src/format/clock';
 import { PROJECT_PALETTE, REPO_PALETTE, colorHash, paletteIndex, projectColor, repoColor } from '../src/format/colors';
 import { plainDecimal, roundHalfUp, toFixedExact } from '../src/format/decimal';
 import { activityColor, activityLabel, blockRepoLabel, isLocalRepo, repoLabel, repoShortName, toolDisplayName } from '../src/format/names';
-import { formatCost, formatCount, formatDuration, formatHours, formatLeverage } from '../src/format/numbers';
+import { formatCost, formatCount, formatDuration, formatHours, formatLeverage, formatNumber, formatPercent } from '../src/format/numbers';
 import { isGenericLabel, isUuid, sessionFileName, shortHash, streamLabel, truncateId } from '../src/format/streams';
 
 describe('decimal rounding', () => {
@@ -114,6 +114,32 @@ describe('counts, costs and ratios', () => {
     [-0, '0'],
   ])('formatCount(%s) = %s', (n, text) => {
     expect(formatCount(n)).toBe(text);
+  });
+
+  it.each([
+    [0, '0'],
+    [1212, '1212'],
+    [123456, '123456'], // beside a sign or a noun a count is not shortened
+    [1e21, '1000000000000000000000'],
+    [2e21, '2000000000000000000000'],
+    [1e-7, '0.0000001'],
+    [-3, '-3'],
+    [Number.NaN, '0'],
+    [Number.POSITIVE_INFINITY, '0'],
+    [Number.NEGATIVE_INFINITY, '0'],
+  ])('formatNumber(%s) = %s', (n, text) => {
+    expect(formatNumber(n)).toBe(text);
+  });
+
+  it.each([
+    [0.75, '75%'],
+    [0.005, '1%'],
+    [1 / 3, '33%'],
+    [1, '100%'],
+    [0, '0%'],
+    [Number.NaN, '0%'], // Infinity / Infinity
+  ])('formatPercent(%s) = %s', (share, text) => {
+    expect(formatPercent(share)).toBe(text);
   });
 
   it.each([

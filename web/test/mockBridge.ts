@@ -4,6 +4,14 @@ import { vi } from 'vitest';
 
 export type Reply = unknown | ((args: Record<string, unknown>) => unknown);
 
+/**
+ * An answer given as the shell's JSON text itself, for values that
+ * JSON.stringify cannot write: 1e309 reads as Infinity on the page.
+ */
+export class JsonText {
+  constructor(readonly text: string) {}
+}
+
 export interface Deferred {
   resolve: (value: unknown) => void;
   reject: (text: string) => void;
@@ -43,6 +51,7 @@ export function installMockBridge(
     const reply = replies[cmd];
     const value = typeof reply === 'function' ? (reply as (a: typeof args) => unknown)(args) : reply;
     if (value instanceof Error) throw new Error(JSON.stringify(value.message));
+    if (value instanceof JsonText) return value.text;
     // The shell answers with JSON text.
     return JSON.stringify(value ?? null);
   });

@@ -46,13 +46,16 @@ describe('todayFigures', () => {
     expect(todayFigures(st, runs, td, now)).toMatchObject(expected);
   });
 
-  it('keeps the activity types with a count, in the order received', () => {
-    const f = todayFigures(stats, 0, null, now);
-    expect(f.mix).toEqual([
-      { type: 'coding', count: 3 },
-      { type: 'reading', count: 1 },
-    ]);
-    expect(f.mixTotal).toBe(4);
+  it.each([
+    ['counts above 0, in the order received', { coding: 3, planning: 0, reading: 1 }, [['coding', 0.75], ['reading', 0.25]]],
+    // A count is a finite number: an infinity (1e309 in the JSON text), a
+    // text or a negative number is left out, and huge counts still share.
+    ['what is no count left out', { coding: Infinity, reading: '12', planning: -2, debugging: 1 }, [['debugging', 1]]],
+    ['counts whose sum overflows', { coding: 1e308, reading: 1e308 }, [['coding', 0.5], ['reading', 0.5]]],
+    ['only zeros', { coding: 0 }, []],
+  ])('activity mix: %s', (_, breakdown, shares) => {
+    const f = todayFigures({ ...stats, activity_breakdown: breakdown as Record<string, number> }, 0, null, now);
+    expect(f.mix.map((entry) => [entry.type, entry.share])).toEqual(shares);
   });
 });
 

@@ -161,6 +161,8 @@ describe('stream figures', () => {
   it.each([
     [{ plan_count: 3 }, 3],
     [{ plan_count: '3' }, 0],
+    [{ plan_count: Infinity }, 0], // 1e309 in the daemon's JSON
+    [{ plan_count: 1e21 }, 1e21],
     [[3], 0],
     [7, 0],
     [null, 0],

@@ -3,9 +3,11 @@ import { parseTime } from '../src/data/time';
 import {
   attachLocalStreams,
   blockDevMinutes,
+  countOf,
   dropNoiseBlocks,
   isNoiseBlock,
   isSynced,
+  numberOf,
   sessionMinutesToday,
 } from '../src/data/today';
 import type { SessionsWithBlocksResponse } from '../src/data/types';
@@ -221,7 +223,31 @@ describe('blockDevMinutes', () => {
     [block({ auto_minutes: 0, effective_minutes: 30 }), 0],
     [block({ auto_minutes: null, effective_minutes: 30 }), 30],
     [block({ auto_minutes: undefined, effective_minutes: undefined }), 0],
+    // Minutes that are no finite number count as absent.
+    [block({ auto_minutes: '12' as unknown as number, effective_minutes: 30 }), 30],
+    [block({ auto_minutes: Infinity, effective_minutes: 30 }), 30],
   ])('%#', (b, minutes) => {
     expect(blockDevMinutes(b)).toBe(minutes);
+  });
+});
+
+describe('reading numbers', () => {
+  it.each<[unknown, number | null]>([
+    [12, 12],
+    [0, 0],
+    [-3, -3],
+    [1e-7, 1e-7],
+    [1e21, 1e21],
+    ['12', null], // a number written as a text is no number
+    ['', null],
+    [Infinity, null], // 1e309 in the JSON text
+    [Number.NaN, null],
+    [null, null],
+    [undefined, null],
+    [true, null],
+    [[3], null],
+  ])('numberOf(%j) is %s, countOf counts it as %s or 0', (value, number) => {
+    expect(numberOf(value)).toBe(number);
+    expect(countOf(value)).toBe(number ?? 0);
   });
 });

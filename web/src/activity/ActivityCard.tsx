@@ -1,13 +1,14 @@
-import { useState } from 'react';
-import { blockDevMinutes, isSynced } from '../data/today';
+import { memo, useMemo, useState } from 'react';
+import { blockDevMinutes, countOf, isSynced, sessionsMinutesToday } from '../data/today';
 import type { DayActivityRun, SessionsWithBlocksResponse, SessionWithBlocks } from '../data/types';
 import { formatClock, formatClockRange } from '../format/clock';
 import { activityColor, activityLabel, blockRepoLabel, repoLabel, toolDisplayName } from '../format/names';
-import { formatDuration } from '../format/numbers';
+import { formatDuration, formatNumber } from '../format/numbers';
 import { repoColor } from '../format/colors';
 import { Card, plural } from '../ui/Card';
 import { ActivityTimeline } from './ActivityTimeline';
-import { activityTypes, runTrack, syncedSummary } from './layout';
+import { activityTypes, type LegendEntry, runTrack, syncedSummary, type Track } from './layout';
+import { TrackBar, TrackLayer } from './TrackLayer';
 
 /** Today's activity: the synced sessions while fresh, else the local runs. */
 export function ActivityCard({
@@ -56,6 +57,21 @@ function Swatch({ color }: { color: string }) {
   return <span className="size-2 shrink-0" style={{ backgroundColor: color }} />;
 }
 
+const NO_SESSIONS: readonly SessionWithBlocks[] = [];
+
+const RepoLegend = memo(function RepoLegend({ entries }: { entries: readonly LegendEntry[] }) {
+  return (
+    <div className="mt-2 flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-(--text-secondary)">
+      {entries.map((entry) => (
+        <span key={`${entry.name}\u0000${entry.fingerprint}`} className="flex min-w-0 items-center gap-1 wrap-anywhere">
+          <Swatch color={repoColor(entry.name)} />
+          {repoLabel(entry.name, entry.fingerprint)}
+        </span>
+      ))}
+    </div>
+  );
+});
+
 export function SyncedActivityCard({
   todayActivity,
   defaultExpanded,
@@ -64,36 +80,32 @@ export function SyncedActivityCard({
   defaultExpanded: boolean;
 }) {
   const [expanded, setExpanded] = useState(defaultExpanded);
-  const sessions = todayActivity.sessions ?? [];
+  const sessions = todayActivity.sessions ?? NO_SESSIONS;
+  // Everything but the session time stays as it was while the sessions do.
+  const { blocks, legend, devMinutes, earlier } = useMemo(() => syncedSummary(sessions), [sessions]);
   if (sessions.length === 0) return <EmptyActivityCard synced />;
-  const { blocks, legend, sessionMinutes, devMinutes, earlier } = syncedSummary(todayActivity, Date.now());
+  const sessionMinutes = sessionsMinutesToday(sessions, Date.now());
   return (
     <Card>
       <Header badge="synced" />
       <div className="mt-3">
         {blocks.length > 0 && <ActivityTimeline blocks={blocks} />}
-        {legend.length > 0 && (
-          <div className="mt-2 flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-(--text-secondary)">
-            {legend.map((entry) => (
-              <span key={`${entry.name}\u0000${entry.fingerprint}`} className="flex min-w-0 items-center gap-1 wrap-anywhere">
-                <Swatch color={repoColor(entry.name)} />
-                {repoLabel(entry.name, entry.fingerprint)}
-              </span>
-            ))}
-          </div>
-        )}
+        {legend.length > 0 && <RepoLegend entries={legend} />}
       </div>
-      <div className="mt-3 flex items-center justify-between border-t border-(--border) pt-3">
+      <div className="mt-3 flex items-center justify-between gap-2 border-t border-(--border) pt-3">
         <span className="text-[11px] text-(--text-secondary)">
           Today:{' '}
           <span
-            className="text-(--text-primary)"
+            className="whitespace-nowrap text-(--text-primary)"
             title="Session Time: wall-clock minutes in today's window, clipped at midnight."
           >
             {formatDuration(sessionMinutes)}
           </span>{' '}
           session time{' · '}
-          <span className="text-(--accent)" title="Dev Time: effective active coding minutes (canonical metric).">
+          <span
+            className="whitespace-nowrap text-(--accent)"
+            title="Dev Time: effective active coding minutes (canonical metric)."
+          >
             {formatDuration(devMinutes)}
           </span>{' '}
           dev time
@@ -127,7 +139,7 @@ export function SyncedActivityCard({
   );
 }
 
-export function EarlierSessionRow({ session }: { session: SessionWithBlocks }) {
+export const EarlierSessionRow = memo(function EarlierSessionRow({ session }: { session: SessionWithBlocks }) {
   const blocks = session.work_blocks ?? [];
   const named = blocks.find((b) => !!b.canonical_repo_name);
   const dev = blocks.reduce((sum, b) => sum + blockDevMinutes(b), 0);
@@ -137,67 +149,91 @@ export function EarlierSessionRow({ session }: { session: SessionWithBlocks }) {
       <span className="whitespace-nowrap">
         {formatClock(session.started_at ?? '')} – {session.ended_at ? formatClock(session.ended_at) : 'Now'}
       </span>
-      {named && <span className="truncate">{blockRepoLabel(named)}</span>}
-      <span className="ml-auto text-(--accent)">{formatDuration(dev)}</span>
+      {named && <span className="min-w-0 truncate">{blockRepoLabel(named)}</span>}
+      <span className="ml-auto shrink-0 whitespace-nowrap text-(--accent)" data-testid="earlier-duration">
+        {formatDuration(dev)}
+      </span>
     </div>
   );
+});
+
+/** A run's tooltip: its tool, its activity and its ticks. */
+function runTitle(run: DayActivityRun): string {
+  return `${toolDisplayName(run.tool)} - ${activityLabel(run.activity_type)} (${formatNumber(countOf(run.tick_count))} ticks)`;
 }
 
-export function LocalActivityCard({ runs }: { runs: readonly DayActivityRun[] }) {
-  if (runs.length === 0) return <EmptyActivityCard synced={false} />;
-  const { bars, first } = runTrack(runs, Date.now());
-  const types = activityTypes(runs);
-  const latest = runs.slice(-3).reverse();
+/** The runs' bars; drawn again only when the runs change, and each bar only when it moved. */
+const RunBars = memo(function RunBars({ track }: { track: Track<DayActivityRun> }) {
+  return track.bars.map((bar, index) => (
+    <TrackBar
+      key={index}
+      start={bar.start}
+      end={bar.end}
+      first={track.first}
+      scale={track.scale}
+      title={runTitle(bar.item)}
+      color={activityColor(bar.item.activity_type)}
+      opacity={bar.item.status === 'active' ? 1 : 0.7}
+      zIndex={index + 1}
+      index={index}
+    />
+  ));
+});
+
+/** The activity types of the runs; a long unknown type wraps, anywhere if it must. */
+const TypeLegend = memo(function TypeLegend({ runs }: { runs: readonly DayActivityRun[] }) {
   return (
-    <Card>
-      <Header badge="local" />
-      <div className="mt-3">
-        <div className="relative h-6 overflow-hidden rounded-full bg-(--bg-tertiary)" data-testid="timeline-track">
-          {bars.map((bar, index) => (
-            <div
-              key={index}
-              data-testid="timeline-bar"
-              className="absolute top-0 h-full rounded-xs"
-              title={`${toolDisplayName(bar.item.tool)} - ${activityLabel(bar.item.activity_type)} (${bar.item.tick_count ?? 0} ticks)`}
-              style={{
-                left: `${bar.left}%`,
-                width: `${bar.width}%`,
-                backgroundColor: activityColor(bar.item.activity_type),
-                opacity: bar.item.status === 'active' ? 1 : 0.7,
-                zIndex: index + 1,
-              }}
-            />
-          ))}
-        </div>
-        <div className="mt-1 flex justify-between text-[9px] text-(--text-secondary)">
-          <span>{formatClock(first)}</span>
-          <span>Now</span>
-        </div>
-        <div className="mt-2 flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-(--text-secondary)">
-          {types.map((type) => (
-            <span key={type} className="flex items-center gap-1 capitalize">
-              <Swatch color={activityColor(type)} />
-              {activityLabel(type)}
-            </span>
-          ))}
-        </div>
-      </div>
-      <div className="mt-3 flex flex-col gap-2 border-t border-(--border) pt-3">
-        {latest.map((run, index) => (
+    <div className="mt-2 flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-(--text-secondary)">
+      {activityTypes(runs).map((type) => (
+        <span key={type} className="flex min-w-0 items-center gap-1 capitalize wrap-anywhere" data-testid="type-legend">
+          <Swatch color={activityColor(type)} />
+          {activityLabel(type)}
+        </span>
+      ))}
+    </div>
+  );
+});
+
+const RecentRuns = memo(function RecentRuns({ runs }: { runs: readonly DayActivityRun[] }) {
+  return (
+    <div className="mt-3 flex flex-col gap-2 border-t border-(--border) pt-3">
+      {runs
+        .slice(-3)
+        .reverse()
+        .map((run, index) => (
           <div key={index} className="flex items-center gap-2 text-[10px] text-(--text-secondary)" data-testid="recent-run">
             <span
               className="size-1.5 shrink-0 rounded-full"
               style={{ backgroundColor: run.status === 'active' ? 'var(--success)' : 'var(--text-secondary)' }}
             />
-            <span className="text-[11px] text-(--text-primary)">{toolDisplayName(run.tool)}</span>
-            <span className="capitalize">{activityLabel(run.activity_type)}</span>
-            <span className="ml-auto whitespace-nowrap">
+            <span className="min-w-0 text-[11px] wrap-anywhere text-(--text-primary)">{toolDisplayName(run.tool)}</span>
+            <span className="min-w-0 capitalize wrap-anywhere">{activityLabel(run.activity_type)}</span>
+            <span className="ml-auto shrink-0 whitespace-nowrap">
               {formatClockRange(run.start_time ?? '', run.end_time ?? '')}
             </span>
           </div>
         ))}
+    </div>
+  );
+});
+
+export function LocalActivityCard({ runs }: { runs: readonly DayActivityRun[] }) {
+  const track = useMemo(() => runTrack(runs), [runs]);
+  if (runs.length === 0) return <EmptyActivityCard synced={false} />;
+  return (
+    <Card>
+      <Header badge="local" />
+      <div className="mt-3">
+        <TrackLayer track={track} now={Date.now()}>
+          <RunBars track={track} />
+        </TrackLayer>
+        <div className="mt-1 flex justify-between text-[9px] text-(--text-secondary)">
+          <span>{formatClock(track.first)}</span>
+          <span>Now</span>
+        </div>
+        <TypeLegend runs={runs} />
       </div>
+      <RecentRuns runs={runs} />
     </Card>
   );
 }
-

@@ -1,8 +1,8 @@
 // Geometry and totals of the activity card, kept apart from the drawing.
 
 import { parseTime } from '../data/time';
-import { blockDevMinutes, sessionMinutesToday } from '../data/today';
-import type { DayActivityRun, SessionsWithBlocksResponse, SessionWithBlocks, WorkBlockSummary } from '../data/types';
+import { blockDevMinutes } from '../data/today';
+import type { DayActivityRun, SessionWithBlocks, WorkBlockSummary } from '../data/types';
 
 /** The shortest time span a track shows. */
 export const MIN_SPAN_MS = 60000;
@@ -13,48 +13,86 @@ export interface Bar<T> {
   item: T;
   start: number;
   end: number;
-  /** Position and width in percent of the track. */
-  left: number;
-  width: number;
 }
 
-function placeBars<T>(items: Array<{ item: T; start: number; end: number }>, first: number, span: number): Bar<T>[] {
-  return items.map(({ item, start, end }) => ({
-    item,
-    start,
-    end,
-    left: ((start - first) / span) * 100,
-    width: Math.max(MIN_BAR_PERCENT, ((end - start) / span) * 100),
-  }));
-}
-
+/**
+ * Bars on a time axis that begins at `first`. `reach` is how far the bars go
+ * without counting now: the latest end, at least MIN_SPAN_MS past `first`.
+ * What now adds to the span (`trackSpan`) is left out, so that a track of
+ * unchanged bars stays the same value while time passes.
+ */
 export interface Track<T> {
   bars: Bar<T>[];
   first: number;
-  span: number;
+  reach: number;
+  /**
+   * The length the bars are laid out against: a power of two of
+   * milliseconds, at least `reach`, so that it stays the same while the
+   * latest bar grows (see TrackLayer).
+   */
+  scale: number;
+  /** Whether a bar that ends after now widens the span (blocks) or not (runs). */
+  spansEnds: boolean;
 }
 
-/** Work blocks by start time, from the first start up to now (or a later end). */
-export function blockTrack(blocks: readonly WorkBlockSummary[], now: number): Track<WorkBlockSummary> {
-  const timed = blocks
-    .map((block) => ({
-      item: block,
-      start: parseTime(block.effective_started_at),
-      end: parseTime(block.effective_ended_at),
-    }))
-    .sort((a, b) => a.start - b.start);
-  const first = timed.length ? timed[0].start : now;
-  const last = Math.max(now, ...timed.map((t) => t.end));
-  const span = Math.max(MIN_SPAN_MS, last - first);
-  return { bars: placeBars(timed, first, span), first, span };
+function track<T>(bars: Bar<T>[], first: number, spansEnds: boolean): Track<T> {
+  const readable = bars.map((b) => b.end).filter(Number.isFinite);
+  const latest = readable.length ? Math.max(...readable) - first : 0;
+  const reach = Number.isFinite(latest) ? Math.max(MIN_SPAN_MS, latest) : MIN_SPAN_MS;
+  return { bars, first, reach, scale: 2 ** Math.ceil(Math.log2(reach)), spansEnds };
 }
 
-/** Activity runs in the order received, from the earliest start up to now. */
-export function runTrack(runs: readonly DayActivityRun[], now: number): Track<DayActivityRun> {
-  const timed = runs.map((run) => ({ item: run, start: parseTime(run.start_time), end: parseTime(run.end_time) }));
-  const first = Math.min(...timed.map((t) => t.start));
-  const span = Math.max(MIN_SPAN_MS, now - first);
-  return { bars: placeBars(timed, first, span), first, span };
+// The times of a block, read once for as long as the block stays the same
+// value (the poller keeps an unchanged block).
+const blockTimes = new WeakMap<WorkBlockSummary, { start: number; end: number }>();
+
+function timesOf(block: WorkBlockSummary): { start: number; end: number } {
+  let times = blockTimes.get(block);
+  if (!times) {
+    times = { start: parseTime(block.effective_started_at), end: parseTime(block.effective_ended_at) };
+    blockTimes.set(block, times);
+  }
+  return times;
+}
+
+/** Work blocks by start time, earliest first (equal starts keep their order). */
+export function blockTrack(blocks: readonly WorkBlockSummary[]): Track<WorkBlockSummary> {
+  const bars = blocks.map((block) => ({ item: block, ...timesOf(block) })).sort((a, b) => a.start - b.start);
+  return track(bars, bars.length ? bars[0].start : NaN, true);
+}
+
+/** Activity runs in the order received, from the earliest start on. */
+export function runTrack(runs: readonly DayActivityRun[]): Track<DayActivityRun> {
+  const bars = runs.map((run) => ({ item: run, start: parseTime(run.start_time), end: parseTime(run.end_time) }));
+  return track(bars, Math.min(...bars.map((t) => t.start)), false);
+}
+
+/**
+ * The time the track shows, from its first start: up to now, or for blocks
+ * up to a later end; at least MIN_SPAN_MS. A track without bars starts now.
+ */
+export function trackSpan(track: Track<unknown>, now: number): number {
+  const first = track.bars.length ? track.first : now;
+  return Math.max(MIN_SPAN_MS, now - first, track.spansEnds ? track.reach : 0);
+}
+
+/** A bar's place and width in percent of a track showing `span` from `first`. */
+export function barPlace(bar: Bar<unknown>, first: number, span: number): { left: number; width: number } {
+  return {
+    left: ((bar.start - first) / span) * 100,
+    width: Math.max(MIN_BAR_PERCENT, ((bar.end - bar.start) / span) * 100),
+  };
+}
+
+/** A bar's place in its track's layer: (start - first) / span of the track, at least MIN_BAR_PERCENT of it wide. */
+export function barStyle(
+  bar: Pick<Bar<unknown>, 'start' | 'end'>,
+  track: Pick<Track<unknown>, 'first' | 'scale'>,
+): { left: string; width: string } {
+  return {
+    left: `${((bar.start - track.first) / track.scale) * 100}%`,
+    width: `max(${MIN_BAR_PERCENT}cqw, ${((bar.end - bar.start) / track.scale) * 100}%)`,
+  };
 }
 
 /** Minutes between the bar before and this one, when at least one. */
@@ -74,16 +112,15 @@ export interface LegendEntry {
   fingerprint: string;
 }
 
+/** What the synced card shows of the sessions, apart from what now changes. */
 export interface SyncedSummary {
   blocks: WorkBlockSummary[];
   legend: LegendEntry[];
-  sessionMinutes: number;
   devMinutes: number;
   earlier: SessionWithBlocks[];
 }
 
-export function syncedSummary(today: SessionsWithBlocksResponse, now: number): SyncedSummary {
-  const sessions = today.sessions ?? [];
+export function syncedSummary(sessions: readonly SessionWithBlocks[]): SyncedSummary {
   const blocks = sessions.flatMap((s) => s.work_blocks ?? []);
   const seen = new Set<string>();
   const legend: LegendEntry[] = [];
@@ -100,13 +137,7 @@ export function syncedSummary(today: SessionsWithBlocksResponse, now: number): S
     .map((s) => ({ s, t: parseTime(s.started_at) }))
     .sort((a, b) => b.t - a.t)
     .map(({ s }) => s);
-  return {
-    blocks,
-    legend,
-    sessionMinutes: sessions.reduce((sum, s) => sum + sessionMinutesToday(s.started_at, s.ended_at, now), 0),
-    devMinutes: blocks.reduce((sum, b) => sum + blockDevMinutes(b), 0),
-    earlier,
-  };
+  return { blocks, legend, devMinutes: blocks.reduce((sum, b) => sum + blockDevMinutes(b), 0), earlier };
 }
 
 /** Distinct activity types in order of first appearance. */

@@ -1,5 +1,6 @@
 import { Fragment } from 'react';
 import type { IntegrationsResponse } from '../data/types';
+import { formatNumber } from '../format/numbers';
 import { CheckIcon } from '../ui/icons';
 
 interface Step {
@@ -57,7 +58,7 @@ export function SetupSteps({ integrations }: { integrations: IntegrationsRespons
         </Fragment>
       ))}
       <span className="ml-auto shrink-0 text-[11px] whitespace-nowrap text-(--text-tertiary)" data-testid="steps-counter">
-        {doneCount} of 3 set up
+        {formatNumber(doneCount)} of 3 set up
       </span>
     </div>
   );

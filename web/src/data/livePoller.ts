@@ -2,7 +2,8 @@
 // 5000 ms for as long as the view that runs the poller is mounted.
 
 import { useEffect, useState } from 'react';
-import { invoke } from '../bridge';
+import { invokeReply, readReply } from '../bridge';
+import { keepEqual } from './keepEqual';
 import { attachLocalStreams, dropNoiseBlocks } from './today';
 import type {
   DayActivityRun,
@@ -30,32 +31,124 @@ export const INITIAL_POLLER_OUTPUT: LivePollerOutput = {
   loading: true,
 };
 
-type Invoke = <T>(cmd: string) => Promise<T>;
+/** Calls a command; resolves with its reply as the shell sent it (see invokeReply). */
+type Call = (cmd: string) => Promise<unknown>;
 
 /** Applies one poll's result to the output before it. */
 export type PollUpdate = (previous: LivePollerOutput) => LivePollerOutput;
+
+/** The five status commands, in the order they are called. */
+const COMMANDS = [
+  'get_status',
+  'get_today_stats',
+  'get_day_activity',
+  'get_sessions_with_blocks',
+  'get_active_stream_summaries',
+] as const;
+
+/**
+ * What a poller remembers of its answers: per command the last reply text and
+ * the value made from it (the output for status, stats and the activity runs,
+ * the answer as read for sessions and summaries), and today's data with the
+ * two texts it came from. A reply whose text equals the remembered one is not
+ * read again: it gives the remembered value, which equals what reading it
+ * would give. Only texts are compared; replies that are values are read anew.
+ */
+export class ReplyMemory {
+  private readonly outputs = new Map<string, { text: string; value: unknown }>();
+  private today: { sessions: string; summaries: string; value: SessionsWithBlocksResponse } | null = null;
+
+  /** The remembered output for `reply` of `cmd`, when its text is the remembered one. */
+  recall(cmd: string, reply: unknown): { value: unknown } | null {
+    const seen = this.outputs.get(cmd);
+    return seen && typeof reply === 'string' && seen.text === reply ? { value: seen.value } : null;
+  }
+
+  remember(cmd: string, reply: unknown, value: unknown) {
+    if (typeof reply === 'string') this.outputs.set(cmd, { text: reply, value });
+  }
+
+  recallToday(sessions: unknown, summaries: unknown): SessionsWithBlocksResponse | null {
+    const seen = this.today;
+    return seen && seen.sessions === sessions && seen.summaries === summaries ? seen.value : null;
+  }
+
+  rememberToday(sessions: unknown, summaries: unknown, value: SessionsWithBlocksResponse) {
+    this.today =
+      typeof sessions === 'string' && typeof summaries === 'string' ? { sessions, summaries, value } : null;
+  }
+}
+
+/** One reply: remembered, or read now (a text that is no JSON rejects the poll). */
+interface Answer<T> {
+  reply: unknown;
+  value: T;
+  remembered: boolean;
+}
+
+function answer<T>(memory: ReplyMemory, cmd: string, reply: unknown): Answer<T> {
+  const seen = memory.recall(cmd, reply);
+  if (seen) return { reply, value: seen.value as T, remembered: true };
+  return { reply, value: readReply<T>(reply), remembered: false };
+}
+
+/** An answer that today's data is made from: remembered as read. */
+function input<T>(memory: ReplyMemory, cmd: string, reply: unknown): Answer<T> {
+  const got = answer<T>(memory, cmd, reply);
+  if (!got.remembered) memory.remember(cmd, reply, got.value);
+  return got;
+}
+
+/**
+ * The new output of a command: the remembered one, or the answer with the
+ * parts the last output repeats kept as they were (keepEqual).
+ */
+function output<T>(memory: ReplyMemory, cmd: string, got: Answer<T>, last: unknown): T {
+  if (got.remembered) return got.value;
+  const value = keepEqual(last, got.value);
+  memory.remember(cmd, got.reply, value);
+  return value;
+}
 
 /**
  * One poll: the five calls start together, none waits for another. Resolves
  * with the update to apply; a rejection of any call leaves every output as it
  * was and only ends `loading`.
  */
-export async function pollOnce(call: Invoke = invoke): Promise<PollUpdate> {
-  const calls = [
-    call<SidecarStatus>('get_status'),
-    call<TodayStats>('get_today_stats'),
-    call<DayActivityRun[]>('get_day_activity'),
-    call<SessionsWithBlocksResponse>('get_sessions_with_blocks'),
-    call<LocalStreamSummary[]>('get_active_stream_summaries'),
-  ] as const;
+/**
+ * Which outputs a view reads: all of them, or only `status` (and `loading`).
+ * A poller for `status` makes the same calls and reads every answer (an
+ * answer that is no JSON still fails its poll), but leaves the other outputs
+ * at their initial values rather than shape what nobody draws.
+ */
+export type PollerOutputs = 'all' | 'status';
+
+export async function pollOnce(
+  call: Call = invokeReply,
+  memory = new ReplyMemory(),
+  outputs: PollerOutputs = 'all',
+): Promise<PollUpdate> {
+  const calls = COMMANDS.map((cmd) => call(cmd));
   try {
-    const [status, stats, dayActivity, sessions, summaries] = await Promise.all(calls);
+    const replies = await Promise.all(calls);
+    const status = answer<SidecarStatus>(memory, COMMANDS[0], replies[0]);
+    const stats = answer<TodayStats>(memory, COMMANDS[1], replies[1]);
+    const dayActivity = answer<DayActivityRun[] | null>(memory, COMMANDS[2], replies[2]);
+    const sessions = input<SessionsWithBlocksResponse>(memory, COMMANDS[3], replies[3]);
+    const summaries = input<LocalStreamSummary[] | null>(memory, COMMANDS[4], replies[4]);
+    // Each output keeps the parts of its last value that the new answer
+    // repeats, so the views redraw only what changed. The record itself is
+    // new after every successful poll: the views are drawn again then, and
+    // evaluate the freshness of today's data anew.
+    if (outputs === 'status') {
+      return (previous) => ({ ...previous, status: output(memory, COMMANDS[0], status, previous.status), loading: false });
+    }
     return (previous) => ({
-      status,
-      stats,
-      dayActivity: dayActivity ?? [],
-      todayActivity: sessions?.generated_at
-        ? dropNoiseBlocks(attachLocalStreams(sessions, summaries ?? []))
+      status: output(memory, COMMANDS[0], status, previous.status),
+      stats: output(memory, COMMANDS[1], stats, previous.stats),
+      dayActivity: output(memory, COMMANDS[2], { ...dayActivity, value: dayActivity.value ?? [] }, previous.dayActivity),
+      todayActivity: sessions.value?.generated_at
+        ? todayFrom(memory, sessions, summaries, previous.todayActivity)
         : previous.todayActivity,
       loading: false,
     });
@@ -65,16 +158,35 @@ export async function pollOnce(call: Invoke = invoke): Promise<PollUpdate> {
   }
 }
 
+/** Today's data from the sessions and summaries answers. */
+function todayFrom(
+  memory: ReplyMemory,
+  sessions: Answer<SessionsWithBlocksResponse>,
+  summaries: Answer<LocalStreamSummary[] | null>,
+  last: SessionsWithBlocksResponse | null,
+): SessionsWithBlocksResponse {
+  const seen = memory.recallToday(sessions.reply, summaries.reply);
+  if (seen) return seen;
+  const value = keepEqual(last, dropNoiseBlocks(attachLocalStreams(sessions.value, summaries.value ?? [])));
+  memory.rememberToday(sessions.reply, summaries.reply, value);
+  return value;
+}
+
 /**
  * Polls at once and then every POLL_INTERVAL_MS, whether or not the poll
  * before has finished; results are applied in the order the polls finish.
  * Returns the function that stops it; a poll still under way then finishes
  * without applying anything.
  */
-export function startLivePoller(apply: (update: PollUpdate) => void, call: Invoke = invoke): () => void {
+export function startLivePoller(
+  apply: (update: PollUpdate) => void,
+  call: Call = invokeReply,
+  outputs: PollerOutputs = 'all',
+): () => void {
   let stopped = false;
+  const memory = new ReplyMemory();
   const poll = () => {
-    void pollOnce(call).then((update) => {
+    void pollOnce(call, memory, outputs).then((update) => {
       if (!stopped) apply(update);
     });
   };
@@ -87,8 +199,8 @@ export function startLivePoller(apply: (update: PollUpdate) => void, call: Invok
 }
 
 /** The live poller as a view uses it: runs while the component is mounted. */
-export function useLivePoller(): LivePollerOutput {
+export function useLivePoller(outputs: PollerOutputs = 'all'): LivePollerOutput {
   const [output, setOutput] = useState<LivePollerOutput>(INITIAL_POLLER_OUTPUT);
-  useEffect(() => startLivePoller((update) => setOutput(update)), []);
+  useEffect(() => startLivePoller((update) => setOutput(update), invokeReply, outputs), [outputs]);
   return output;
 }

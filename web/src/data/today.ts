@@ -12,11 +12,22 @@ import type {
 /** How long a sessions answer counts as fresh. */
 export const SYNC_FRESH_MS = 300000;
 
-const num = (value: number | null | undefined): number => value ?? 0;
+/**
+ * A number field as the views read it: a finite number, else absent. A number
+ * written as a text is no number, and an infinity cannot be shown.
+ */
+export function numberOf(value: unknown): number | null {
+  return typeof value === 'number' && Number.isFinite(value) ? value : null;
+}
+
+/** A count or an amount, an absent one counting 0. */
+export function countOf(value: unknown): number {
+  return numberOf(value) ?? 0;
+}
 
 /** Two token counts added, an absent one counting 0. */
-export function tokenSum(a: number | null | undefined, b: number | null | undefined): number {
-  return num(a) + num(b);
+export function tokenSum(a: unknown, b: unknown): number {
+  return countOf(a) + countOf(b);
 }
 
 /**
@@ -52,7 +63,7 @@ export function attachLocalStreams(
 export function isNoiseBlock(block: WorkBlockSummary): boolean {
   const repo = (block.canonical_repo_name ?? '').toLowerCase();
   if (repo !== 'local/cursor' && repo !== 'local/terminal') return false;
-  if (num(block.lines_added) > 0 || num(block.lines_deleted) > 0) return false;
+  if (countOf(block.lines_added) > 0 || countOf(block.lines_deleted) > 0) return false;
   if (tokenSum(block.tokens_input, block.tokens_output) > 0) return false;
   return (block.streams ?? []).every((s) => (s.tool ?? '').toLowerCase() === 'desktop');
 }
@@ -108,5 +119,10 @@ export function sessionMinutesToday(
 
 /** A block's dev minutes: its automatic minutes, else its effective minutes. */
 export function blockDevMinutes(block: WorkBlockSummary): number {
-  return block.auto_minutes ?? block.effective_minutes ?? 0;
+  return numberOf(block.auto_minutes) ?? countOf(block.effective_minutes);
+}
+
+/** The sessions' minutes in today's window, with one reading of now for the sum. */
+export function sessionsMinutesToday(sessions: readonly SessionWithBlocks[], now: number): number {
+  return sessions.reduce((sum, s) => sum + sessionMinutesToday(s.started_at, s.ended_at, now), 0);
 }

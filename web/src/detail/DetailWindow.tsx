@@ -28,7 +28,7 @@ const Badge = memo(AccountBadge);
 /** The detail window's view: sidebar, header and the current page. */
 export function DetailWindow() {
   const [page, setPage] = useState<PageId>(() => startPageFromHash(window.location.hash));
-  const { status } = useLivePoller();
+  const { status } = useLivePoller('status');
   useEffect(() => {
     document.body.classList.add('detail-window');
     return () => document.body.classList.remove('detail-window');

@@ -1,11 +1,12 @@
-import { tokenSum } from '../data/today';
+import { memo } from 'react';
+import { countOf, tokenSum } from '../data/today';
 import type { StreamSummary, WorkBlockSummary } from '../data/types';
 import { formatClock } from '../format/clock';
 import { projectColor } from '../format/colors';
 import { blockRepoLabel, toolDisplayName } from '../format/names';
 import { formatCost, formatCount, formatDuration } from '../format/numbers';
 import { streamLabel } from '../format/streams';
-import { GIVES_WAY_FIRST, LineCounts } from '../ui/Card';
+import { GIVES_WAY_FIRST, LineCounts, plural } from '../ui/Card';
 
 function StreamChip({ stream }: { stream: StreamSummary }) {
   return (
@@ -26,24 +27,40 @@ function StreamChip({ stream }: { stream: StreamSummary }) {
   );
 }
 
-/** The work block the Home page puts forward: the active session's first. */
-export function FeaturedBlockCard({
-  block,
-  active,
-  streams,
-  streamKind,
-}: {
+interface FeaturedBlockProps {
   block: WorkBlockSummary;
   active: boolean;
   streams: readonly StreamSummary[];
   streamKind: 'active' | 'idle';
-}) {
+}
+
+/** The streams are gathered anew from the session's blocks: the same streams in the same order count as unchanged. */
+function sameCard(a: FeaturedBlockProps, b: FeaturedBlockProps): boolean {
+  return (
+    a.block === b.block &&
+    a.active === b.active &&
+    a.streamKind === b.streamKind &&
+    a.streams.length === b.streams.length &&
+    a.streams.every((stream, i) => stream === b.streams[i])
+  );
+}
+
+/**
+ * The work block the Home page puts forward: the active session's first.
+ * Drawn again only when the block or its streams change.
+ */
+export const FeaturedBlockCard = memo(function FeaturedBlockCard({
+  block,
+  active,
+  streams,
+  streamKind,
+}: FeaturedBlockProps) {
   const label = blockRepoLabel(block);
   const project = block.project_display_name;
-  const added = block.lines_added ?? 0;
-  const deleted = block.lines_deleted ?? 0;
+  const added = countOf(block.lines_added);
+  const deleted = countOf(block.lines_deleted);
   const tokens = tokenSum(block.tokens_input, block.tokens_output);
-  const cost = block.estimated_cost_usd ?? 0;
+  const cost = countOf(block.estimated_cost_usd);
   return (
     <div data-testid="featured-block" className="rounded-xl border border-(--accent)/20 bg-(--bg-tertiary) p-5">
       <div className="flex items-center gap-2">
@@ -73,10 +90,10 @@ export function FeaturedBlockCard({
       </div>
       <div className="mt-3 flex flex-wrap items-center gap-x-5 gap-y-1 text-xs text-(--text-secondary)">
         <span>{`${formatClock(block.effective_started_at ?? '')} – ${formatClock(block.effective_ended_at ?? '')}`}</span>
-        <span className="font-medium text-(--text-primary)">{formatDuration(block.effective_minutes ?? 0)}</span>
-        {streams.length > 0 && (
-          <span>{`${streams.length} ${streamKind} stream${streams.length === 1 ? '' : 's'}`}</span>
-        )}
+        <span className="font-medium whitespace-nowrap text-(--text-primary)">
+          {formatDuration(countOf(block.effective_minutes))}
+        </span>
+        {streams.length > 0 && <span>{plural(streams.length, `${streamKind} stream`)}</span>}
         {(added > 0 || deleted > 0) && <LineCounts added={added} deleted={deleted} />}
         {tokens > 0 && <span>{`${formatCount(tokens)} tokens`}</span>}
         {cost > 0 && (
@@ -95,4 +112,4 @@ export function FeaturedBlockCard({
       )}
     </div>
   );
-}
+}, sameCard);

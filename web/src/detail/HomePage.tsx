@@ -1,10 +1,13 @@
-import type { ReactNode } from 'react';
+import { type ReactNode, useMemo } from 'react';
 import { ActivityCard } from '../activity/ActivityCard';
 import { useLivePoller } from '../data/livePoller';
-import { formatCost, formatCount, formatDuration, formatLeverage } from '../format/numbers';
+import type { SessionWithBlocks } from '../data/types';
+import { formatCost, formatCount, formatDuration, formatLeverage, formatNumber } from '../format/numbers';
 import { showsBanner } from '../popup/status';
 import { FeaturedBlockCard } from './FeaturedBlockCard';
-import { homeFigures, homePill, type HomePill } from './homeFigures';
+import { homeFigures, homePill, type HomePill, sessionTotals } from './homeFigures';
+
+const NO_SESSIONS: readonly SessionWithBlocks[] = [];
 
 const BANNER_DEFAULT_TEXT =
   'The desktop sidecar is running without valid auth. Reconnect from the login flow if tracking does not resume on its own.';
@@ -50,10 +53,12 @@ function FigureCard({ label, value, tooltip }: { label: string; value: ReactNode
 /** Today at a glance: totals, the current work block and the day's activity. */
 export function HomePage() {
   const { status, stats, dayActivity, todayActivity, loading } = useLivePoller();
+  const sessions = todayActivity?.sessions ?? NO_SESSIONS;
+  const totals = useMemo(() => sessionTotals(sessions), [sessions]);
   if (loading) {
     return <div className="flex h-full items-center justify-center text-sm text-(--text-secondary)">Loading...</div>;
   }
-  const figures = homeFigures(stats, todayActivity, Date.now());
+  const figures = homeFigures(stats, todayActivity, totals, Date.now());
   const pill = pills[homePill(status)];
   return (
     <div className="flex flex-col gap-6 px-8 pb-8">
@@ -104,7 +109,7 @@ export function HomePage() {
           value={formatDuration(figures.sessionMinutes)}
           tooltip="Wall-clock minutes in today's window (clipped at midnight)."
         />
-        <FigureCard label="Sessions" value={figures.sessionCount} />
+        <FigureCard label="Sessions" value={formatNumber(figures.sessionCount)} />
       </div>
       {figures.featuredBlock && (
         <FeaturedBlockCard

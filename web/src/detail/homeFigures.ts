@@ -1,6 +1,6 @@
 // The Home page's figures, from one poll's status, stats and today's data.
 
-import { sessionMinutesToday, tokenSum } from '../data/today';
+import { countOf, numberOf, sessionsMinutesToday, tokenSum } from '../data/today';
 import type {
   SessionsWithBlocksResponse,
   SessionWithBlocks,
@@ -13,15 +13,12 @@ import { showsBanner } from '../popup/status';
 
 export type HomePill = 'attention' | 'tracking' | 'paused';
 
-export interface HomeFigures {
-  sessionMinutes: number;
+/** What the Home page shows of today's sessions; it changes only when they do. */
+export interface SessionTotals {
+  /** The sum of the sessions' own automatic minutes. */
   devMinutes: number;
-  sessionCount: number;
   tokens: number;
   lines: number;
-  cost: number;
-  unpriced: boolean;
-  leverage: number | null | undefined;
   activeSession: SessionWithBlocks | null;
   featuredBlock: WorkBlockSummary | null;
   /** The active session's streams worth showing, and which kind they are. */
@@ -29,36 +26,53 @@ export interface HomeFigures {
   streamKind: 'active' | 'idle';
 }
 
-const sum = <T>(items: readonly T[], value: (item: T) => number | null | undefined) =>
-  items.reduce((total, item) => total + (value(item) ?? 0), 0);
+export interface HomeFigures extends SessionTotals {
+  sessionMinutes: number;
+  sessionCount: number;
+  cost: number;
+  unpriced: boolean;
+  leverage: number | null;
+}
 
-function shownStreams(session: SessionWithBlocks | null): Pick<HomeFigures, 'streams' | 'streamKind'> {
+const sum = <T>(items: readonly T[], value: (item: T) => unknown) =>
+  items.reduce((total, item) => total + countOf(value(item)), 0);
+
+function shownStreams(session: SessionWithBlocks | null): Pick<SessionTotals, 'streams' | 'streamKind'> {
   const all = (session?.work_blocks ?? []).flatMap((block) => block.streams ?? []);
   const active = all.filter((s) => s.status === 'active');
   if (active.length > 0) return { streams: active, streamKind: 'active' };
   return { streams: all.filter((s) => s.status === 'idle').slice(0, 2), streamKind: 'idle' };
 }
 
-export function homeFigures(
-  stats: TodayStats | null,
-  today: SessionsWithBlocksResponse | null,
-  now: number,
-): HomeFigures {
-  const sessions = today?.sessions ?? [];
+export function sessionTotals(sessions: readonly SessionWithBlocks[]): SessionTotals {
   const blocks = sessions.flatMap((s) => s.work_blocks ?? []);
   const activeSession = sessions.find((s) => s.is_active === true) ?? null;
   return {
-    sessionMinutes: sum(sessions, (s) => sessionMinutesToday(s.started_at, s.ended_at, now)),
-    devMinutes: sessions.length > 0 ? sum(sessions, (s) => s.auto_minutes) : (stats?.total_hours ?? 0) * 60,
-    sessionCount: sessions.length > 0 ? sessions.length : stats?.session_count || 0,
+    devMinutes: sum(sessions, (s) => s.auto_minutes),
     tokens: sum(blocks, (b) => tokenSum(b.tokens_input, b.tokens_output)),
-    lines: sum(blocks, (b) => (b.lines_added ?? 0) + (b.lines_deleted ?? 0)),
-    cost: today?.total_cost_usd ?? 0,
-    unpriced: today?.has_unpriced_usage ?? false,
-    leverage: today?.leverage_ratio,
+    lines: sum(blocks, (b) => countOf(b.lines_added) + countOf(b.lines_deleted)),
     activeSession,
     featuredBlock: activeSession?.work_blocks?.[0] ?? blocks[0] ?? null,
     ...shownStreams(activeSession),
+  };
+}
+
+/** The Home page's figures: `totals` are the `sessionTotals` of today's data's sessions. */
+export function homeFigures(
+  stats: TodayStats | null,
+  today: SessionsWithBlocksResponse | null,
+  totals: SessionTotals,
+  now: number,
+): HomeFigures {
+  const sessions = today?.sessions ?? [];
+  return {
+    ...totals,
+    sessionMinutes: sessionsMinutesToday(sessions, now),
+    devMinutes: sessions.length > 0 ? totals.devMinutes : countOf(stats?.total_hours) * 60,
+    sessionCount: sessions.length > 0 ? sessions.length : countOf(stats?.session_count),
+    cost: countOf(today?.total_cost_usd),
+    unpriced: today?.has_unpriced_usage ?? false,
+    leverage: numberOf(today?.leverage_ratio),
   };
 }
 

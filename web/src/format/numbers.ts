@@ -38,7 +38,20 @@ export function formatCount(count: number): string {
   const n = shown(count) ?? 0;
   if (n >= 1000000) return `${toFixedExact(n / 1000000, 1)}M`;
   if (n >= 1000) return `${toFixedExact(n / 1000, 1)}k`;
-  return plainDecimal(n);
+  return formatNumber(n);
+}
+
+/**
+ * A number in plain decimal, as it is shown beside a noun or a sign ("12
+ * files", "+1234"): never with an exponent; one that cannot be shown as 0.
+ */
+export function formatNumber(n: number): string {
+  return plainDecimal(shown(n) ?? 0);
+}
+
+/** A share (0 to 1) as a rounded percentage, "75%"; one that cannot be shown as 0%. */
+export function formatPercent(share: number): string {
+  return `${plainDecimal(roundHalfUp((shown(share) ?? 0) * 100))}%`;
 }
 
 /** US dollars with two decimals; "~" in front when some usage has no price. */

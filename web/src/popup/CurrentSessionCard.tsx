@@ -34,10 +34,10 @@ export function CurrentSessionCard({ todayActivity }: { todayActivity: SessionsW
         </span>
       </div>
       {details && (
-        <div className="flex items-center gap-3 text-[10px] text-(--text-secondary)">
-          {idleMinutes >= 1 && <span>{formatDuration(idleMinutes)} idle</span>}
+        <div className="flex flex-wrap items-center gap-x-3 text-[10px] text-(--text-secondary)">
+          {idleMinutes >= 1 && <span className="whitespace-nowrap">{formatDuration(idleMinutes)} idle</span>}
           {(added > 0 || deleted > 0) && <LineCounts added={added} deleted={deleted} />}
-          {files > 0 && <span>{plural(files, 'file')}</span>}
+          {files > 0 && <span className="whitespace-nowrap">{plural(files, 'file')}</span>}
         </div>
       )}
       {groups.length > 1 && (
@@ -45,12 +45,19 @@ export function CurrentSessionCard({ todayActivity }: { todayActivity: SessionsW
           {groups.slice(1).map((group, index) => {
             const repo = group.repos[0];
             return (
-              <span key={index} className="flex items-center gap-1" data-testid="other-project">
+              // A name without a break opportunity wraps anywhere inside the
+              // card; the duration stays whole beside it.
+              <span key={index} className="flex min-w-0 items-center gap-1" data-testid="other-project">
                 <span
-                  className="size-1.5 rounded-xs"
+                  className="size-1.5 shrink-0 rounded-xs"
                   style={{ backgroundColor: repo ? repoColor(repo.repoName) : 'var(--text-secondary)' }}
                 />
-                {repo ? repo.repoDisplay : group.projectName} {formatDuration(group.totalMinutes)}
+                <span className="min-w-0 wrap-anywhere" data-testid="other-project-name">
+                  {repo ? repo.repoDisplay : group.projectName}
+                </span>{' '}
+                <span className="shrink-0 whitespace-nowrap" data-testid="other-project-duration">
+                  {formatDuration(group.totalMinutes)}
+                </span>
               </span>
             );
           })}

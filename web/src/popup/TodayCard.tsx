@@ -1,7 +1,6 @@
 import type { SessionsWithBlocksResponse, TodayStats } from '../data/types';
 import { activityColor, activityLabel } from '../format/names';
-import { formatHours } from '../format/numbers';
-import { roundHalfUp } from '../format/decimal';
+import { formatHours, formatNumber, formatPercent } from '../format/numbers';
 import { Card } from '../ui/Card';
 import { todayFigures } from './figures';
 
@@ -48,7 +47,7 @@ export function TodayCard({
       </div>
       <div className="mt-3 flex flex-col items-center border-t border-(--border) pt-3">
         <span className="text-sm font-medium" data-testid="session-count">
-          {figures.sessionCount}
+          {formatNumber(figures.sessionCount)}
         </span>
         <span className="text-[10px] text-(--text-secondary)">sessions</span>
       </div>
@@ -60,17 +59,19 @@ export function TodayCard({
                 key={entry.type}
                 data-testid="mix-segment"
                 style={{
-                  width: `${(entry.count / figures.mixTotal) * 100}%`,
+                  width: `${entry.share * 100}%`,
                   backgroundColor: activityColor(entry.type),
                 }}
               />
             ))}
           </div>
           <div className="mt-2 flex flex-wrap gap-x-3 gap-y-1 text-[10px] text-(--text-secondary)">
+            {/* A type the table does not know is shown as it came, however
+                long: it wraps, anywhere if it must. */}
             {figures.mix.map((entry) => (
-              <span key={entry.type} className="flex items-center gap-1">
-                <span className="size-1.5 rounded-xs" style={{ backgroundColor: activityColor(entry.type) }} />
-                {activityLabel(entry.type)} {roundHalfUp((entry.count / figures.mixTotal) * 100)}%
+              <span key={entry.type} className="flex min-w-0 items-center gap-1" data-testid="mix-legend">
+                <span className="size-1.5 shrink-0 rounded-xs" style={{ backgroundColor: activityColor(entry.type) }} />
+                <span className="min-w-0 wrap-anywhere">{`${activityLabel(entry.type)} ${formatPercent(entry.share)}`}</span>
               </span>
             ))}
           </div>

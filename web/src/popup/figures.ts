@@ -1,18 +1,37 @@
 // The numbers of the popup's Today and Current Session cards.
 
 import { parseTime } from '../data/time';
-import { blockDevMinutes, sessionMinutesToday } from '../data/today';
+import { blockDevMinutes, countOf, numberOf, sessionsMinutesToday } from '../data/today';
 import type { SessionsWithBlocksResponse, SessionWithBlocks, TodayStats } from '../data/types';
 import { repoColor } from '../format/colors';
 import { type ProjectGroup, projectGroups } from './projectGroups';
+
+export interface MixEntry {
+  type: string;
+  count: number;
+  /** The entry's part of all counts, 0 to 1. */
+  share: number;
+}
 
 export interface TodayFigures {
   sessionMinutes: number;
   devMinutes: number;
   sessionCount: number;
   /** Activity types with a count above 0, in the order received. */
-  mix: Array<{ type: string; count: number }>;
-  mixTotal: number;
+  mix: MixEntry[];
+}
+
+/**
+ * Each count's part of their sum. The counts are scaled by the largest first,
+ * so that counts whose sum exceeds the largest double still give their shares.
+ */
+function activityMix(breakdown: TodayStats['activity_breakdown']): MixEntry[] {
+  const counts = Object.entries(breakdown ?? {})
+    .map(([type, count]) => ({ type, count: countOf(count) }))
+    .filter((entry) => entry.count > 0);
+  const largest = Math.max(...counts.map((entry) => entry.count));
+  const total = counts.reduce((sum, entry) => sum + entry.count / largest, 0);
+  return counts.map((entry) => ({ ...entry, share: entry.count / largest / total }));
 }
 
 export function todayFigures(
@@ -23,22 +42,20 @@ export function todayFigures(
 ): TodayFigures {
   const sessions = today?.sessions ?? [];
   const blocks = sessions.flatMap((s) => s.work_blocks ?? []);
-  const sessionMinutes = sessions.reduce((sum, s) => sum + sessionMinutesToday(s.started_at, s.ended_at, now), 0);
+  const sessionMinutes = sessionsMinutesToday(sessions, now);
+  const tracked = numberOf(today?.tracked_minutes_today);
   let devMinutes: number;
-  if (today && today.tracked_minutes_today !== null && today.tracked_minutes_today !== undefined) {
-    devMinutes = today.tracked_minutes_today;
+  if (tracked !== null) {
+    devMinutes = tracked;
   } else if (blocks.length > 0) {
     devMinutes = blocks.reduce((sum, b) => sum + blockDevMinutes(b), 0);
   } else {
-    devMinutes = (stats.total_hours ?? 0) * 60;
+    devMinutes = countOf(stats.total_hours) * 60;
   }
   let sessionCount = runCount;
   if (sessions.length > 0) sessionCount = sessions.length;
-  else if ((stats.session_count ?? 0) > 0) sessionCount = stats.session_count ?? 0;
-  const mix = Object.entries(stats.activity_breakdown ?? {})
-    .map(([type, count]) => ({ type, count: count ?? 0 }))
-    .filter((entry) => entry.count > 0);
-  return { sessionMinutes, devMinutes, sessionCount, mix, mixTotal: mix.reduce((s, e) => s + e.count, 0) };
+  else if (countOf(stats.session_count) > 0) sessionCount = countOf(stats.session_count);
+  return { sessionMinutes, devMinutes, sessionCount, mix: activityMix(stats.activity_breakdown) };
 }
 
 export interface CurrentSession {
@@ -64,7 +81,7 @@ export function currentSession(today: SessionsWithBlocksResponse | null, now: nu
   const devMinutes = blocks.reduce((sum, b) => sum + blockDevMinutes(b), 0);
   const elapsed = (now - parseTime(session.started_at)) / 60000;
   const sum = (field: 'lines_added' | 'lines_deleted' | 'files_changed') =>
-    blocks.reduce((total, b) => total + (b[field] ?? 0), 0);
+    blocks.reduce((total, b) => total + countOf(b[field]), 0);
   const title = topRepo ? topRepo.repoDisplay : top ? top.projectName : 'Working';
   return {
     session,

@@ -1,10 +1,10 @@
-import { useState } from 'react';
-import { tokenSum } from '../data/today';
+import { memo, useState } from 'react';
+import { countOf, tokenSum } from '../data/today';
 import type { WorkBlockSummary } from '../data/types';
 import { formatClockRange } from '../format/clock';
 import { repoColor } from '../format/colors';
 import { blockRepoLabel, toolDisplayName } from '../format/names';
-import { formatCost, formatCount, formatDuration } from '../format/numbers';
+import { formatCost, formatCount, formatDuration, formatNumber } from '../format/numbers';
 import { LineCounts, plural } from '../ui/Card';
 import { Chevron } from './Chevron';
 import { RepoIcon } from './RepoIcon';
@@ -12,7 +12,14 @@ import { StreamRow } from './StreamRow';
 import { activeStreamCount, isActiveStream, orderStreams } from './model';
 
 /** One work block; it opens onto its agent streams when it has any. */
-export function BlockRow({ block, defaultExpanded }: { block: WorkBlockSummary; defaultExpanded: boolean }) {
+// Drawn again only when its block changes, or when the user opens or closes it.
+export const BlockRow = memo(function BlockRow({
+  block,
+  defaultExpanded,
+}: {
+  block: WorkBlockSummary;
+  defaultExpanded: boolean;
+}) {
   const [expanded, setExpanded] = useState(defaultExpanded);
   const label = blockRepoLabel(block);
   const name = block.project_display_name;
@@ -21,9 +28,9 @@ export function BlockRow({ block, defaultExpanded }: { block: WorkBlockSummary; 
   const hasStreams = streams.length > 0;
   const active = activeStreamCount(block);
   const tokens = tokenSum(block.tokens_input, block.tokens_output);
-  const cost = block.estimated_cost_usd ?? 0;
-  const added = block.lines_added ?? 0;
-  const deleted = block.lines_deleted ?? 0;
+  const cost = countOf(block.estimated_cost_usd);
+  const added = countOf(block.lines_added);
+  const deleted = countOf(block.lines_deleted);
   const open = expanded && hasStreams;
   const highlighted = open || active > 0;
   return (
@@ -70,9 +77,9 @@ export function BlockRow({ block, defaultExpanded }: { block: WorkBlockSummary; 
           </span>
           <span className="flex flex-wrap gap-x-3 text-[11px] text-(--text-secondary)">
             <span>{formatClockRange(block.effective_started_at ?? '', block.effective_ended_at ?? '')}</span>
-            <span>{formatDuration(block.auto_minutes ?? 0)} active</span>
+            <span className="whitespace-nowrap">{formatDuration(countOf(block.auto_minutes))} active</span>
             <span>{plural(streams.length, 'stream')}</span>
-            {active > 0 && <span className="text-(--success)">{active} active</span>}
+            {active > 0 && <span className="text-(--success)">{formatNumber(active)} active</span>}
             {tokens > 0 && <span>{formatCount(tokens)} tokens</span>}
             {cost > 0 && (
               <span className="text-[var(--accent-gold,#D4A843)]">
@@ -82,8 +89,8 @@ export function BlockRow({ block, defaultExpanded }: { block: WorkBlockSummary; 
           </span>
         </span>
         <span className="flex shrink-0 flex-col items-end text-[11px] text-(--text-secondary)">
-          <span className="text-xs text-(--text-primary)" data-testid="block-duration">
-            {formatDuration(block.effective_minutes ?? 0)}
+          <span className="text-xs whitespace-nowrap text-(--text-primary)" data-testid="block-duration">
+            {formatDuration(countOf(block.effective_minutes))}
           </span>
           {(added > 0 || deleted > 0) && <LineCounts added={added} deleted={deleted} />}
         </span>
@@ -102,4 +109,4 @@ export function BlockRow({ block, defaultExpanded }: { block: WorkBlockSummary; 
       )}
     </div>
   );
-}
+});

@@ -2,7 +2,7 @@ import { useMemo, useState } from 'react';
 import { blockDevMinutes, sessionMinutesToday } from '../data/today';
 import type { SessionWithBlocks } from '../data/types';
 import { formatClock } from '../format/clock';
-import { formatDuration } from '../format/numbers';
+import { formatDuration, formatNumber } from '../format/numbers';
 import { plural } from '../ui/Card';
 import { Chevron } from './Chevron';
 import { ProjectRow } from './ProjectRow';
@@ -60,7 +60,7 @@ export function SessionCard({ session, defaultExpanded }: { session: SessionWith
             <span>{plural(groups.length, 'project')}</span>
             <span>{plural(list.length, 'work block')}</span>
             <span>{plural(streamCount, 'stream')}</span>
-            {activeGroups > 0 && <span className="text-(--success)">{activeGroups} active</span>}
+            {activeGroups > 0 && <span className="text-(--success)">{formatNumber(activeGroups)} active</span>}
           </span>
         </span>
         <span className="flex shrink-0 items-center gap-3">
@@ -90,7 +90,7 @@ export function SessionCard({ session, defaultExpanded }: { session: SessionWith
           <div className="border-t border-(--border) px-5 py-4">
             <div className="mb-3 flex justify-between text-[10px] tracking-[0.12em] text-(--text-secondary) uppercase">
               <span>Projects</span>
-              <span>{groups.length} visible</span>
+              <span>{formatNumber(groups.length)} visible</span>
             </div>
             <div className="flex flex-col gap-3">
               {groups.map((group, index) => (

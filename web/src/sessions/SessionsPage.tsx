@@ -1,3 +1,4 @@
+import { useMemo } from 'react';
 import { useLivePoller } from '../data/livePoller';
 import { SessionCard } from './SessionCard';
 import { orderSessions } from './model';
@@ -13,11 +14,13 @@ function Notice({ text }: { text: string }) {
 /** The detail window's Sessions page: today's sessions as expandable cards. */
 export function SessionsPage() {
   const { todayActivity, loading } = useLivePoller();
+  const listed = todayActivity?.sessions;
+  const ordered = useMemo(() => orderSessions(listed ?? []), [listed]);
   let content;
   if (loading || !todayActivity) {
     content = <Notice text="Loading today's sessions..." />;
   } else {
-    const sessions = orderSessions(todayActivity.sessions ?? []);
+    const sessions = ordered;
     content =
       sessions.length === 0 ? (
         <Notice text="No sessions yet today" />

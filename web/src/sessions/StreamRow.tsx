@@ -1,14 +1,24 @@
+import { memo } from 'react';
 import { tokenSum } from '../data/today';
 import type { StreamSummary } from '../data/types';
 import { formatClockRange } from '../format/clock';
 import { formatCount, formatDuration } from '../format/numbers';
 import { streamLabel } from '../format/streams';
+import { plural } from '../ui/Card';
 import { isChildStream, planCount, streamMinutes, streamStatusText } from './model';
 
 const CONNECTOR = 'absolute left-0 bg-[rgba(255,255,255,0.09)]';
 
 /** One agent stream of a work block, hung from the block's tree line. */
-export function StreamRow({ stream, isActive, isLast }: { stream: StreamSummary; isActive: boolean; isLast: boolean }) {
+export const StreamRow = memo(function StreamRow({
+  stream,
+  isActive,
+  isLast,
+}: {
+  stream: StreamSummary;
+  isActive: boolean;
+  isLast: boolean;
+}) {
   const tokens = tokenSum(stream.tokens_input, stream.tokens_output);
   const plans = planCount(stream);
   const status = streamStatusText(stream.status);
@@ -32,7 +42,7 @@ export function StreamRow({ stream, isActive, isLast }: { stream: StreamSummary;
           <div className="flex min-w-0 gap-2 text-[10px] whitespace-nowrap text-(--text-secondary)">
             <span className="truncate">{formatClockRange(stream.started_at ?? '', stream.ended_at ?? '')}</span>
             <span className="truncate">{formatDuration(streamMinutes(stream))}</span>
-            {plans > 0 && <span className="truncate">{`${plans} plan${plans === 1 ? '' : 's'}`}</span>}
+            {plans > 0 && <span className="truncate">{plural(plans, 'plan')}</span>}
           </div>
         </div>
         <div className="flex shrink-0 gap-3 text-[10px] text-(--text-secondary)">
@@ -42,4 +52,4 @@ export function StreamRow({ stream, isActive, isLast }: { stream: StreamSummary;
       </div>
     </div>
   );
-}
+});

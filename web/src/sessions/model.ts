@@ -2,7 +2,7 @@
 // session's blocks gathered by project, and the order of a block's streams.
 
 import { parseTime } from '../data/time';
-import { blockDevMinutes, tokenSum } from '../data/today';
+import { blockDevMinutes, countOf, tokenSum } from '../data/today';
 import type { SessionWithBlocks, StreamSummary, WorkBlockSummary } from '../data/types';
 import { blockRepoLabel } from '../format/names';
 
@@ -83,8 +83,8 @@ export function groupBlocksByProject(blocks: readonly WorkBlockSummary[]): Proje
     group.blockCount += 1;
     group.streamCount += blockStreams(block).length;
     group.activeStreamCount += activeStreamCount(block);
-    group.linesAdded += block.lines_added ?? 0;
-    group.linesDeleted += block.lines_deleted ?? 0;
+    group.linesAdded += countOf(block.lines_added);
+    group.linesDeleted += countOf(block.lines_deleted);
     group.tokenTotal += tokenSum(block.tokens_input, block.tokens_output);
   }
   const list = [...groups.values()];
@@ -134,12 +134,14 @@ export function streamMinutes(stream: StreamSummary): number {
   return minutes > 0 ? minutes : 0;
 }
 
-/** The "plan_count" member of a stream's work signature when it is a number. */
+/**
+ * The "plan_count" member of a stream's work signature when it is a number
+ * (the signature is any JSON the daemon sends), else 0.
+ */
 export function planCount(stream: StreamSummary): number {
   const signature = stream.work_signature;
   if (typeof signature !== 'object' || signature === null) return 0;
-  const count = (signature as Record<string, unknown>).plan_count;
-  return typeof count === 'number' ? count : 0;
+  return countOf((signature as Record<string, unknown>).plan_count);
 }
 
 export function streamStatusText(status: string | null | undefined): string | null {

@@ -1,7 +1,7 @@
 import { type ReactNode, useEffect, useId, useRef, useState } from 'react';
 import { invoke } from '../bridge';
 import type { DaemonConfig } from '../data/types';
-import { defaultDaemonConfig, idleMinutesFromField } from './config';
+import { defaultDaemonConfig, idleFieldText, idleMinutesFromField } from './config';
 import { WatchTargetList } from './WatchTargetList';
 
 type Note = 'idle' | 'saved' | 'error';
@@ -154,7 +154,7 @@ function SettingsSections({ config, change }: { config: DaemonConfig; change: Ch
               min={1}
               max={60}
               className="w-16 rounded border border-(--border) bg-(--bg-tertiary) text-center text-xs"
-              value={config.idle_timeout_minutes}
+              value={idleFieldText(config.idle_timeout_minutes)}
               onChange={(event) => change('idle_timeout_minutes', idleMinutesFromField(event.target.value))}
             />
           </div>

@@ -1,7 +1,9 @@
 // The settings page's own rules for the daemon's settings: the values shown
 // when there is no settings file yet, and how the page reads and changes them.
 
+import { numberOf } from '../data/today';
 import type { DaemonConfig, WatchTargetConfig } from '../data/types';
+import { formatNumber } from '../format/numbers';
 
 /** What the page shows, and saves, when `get_config` fails (no file yet). */
 export const defaultDaemonConfig: DaemonConfig = Object.freeze({
@@ -24,6 +26,14 @@ const FALLBACK_IDLE_MINUTES = 15;
 export function idleMinutesFromField(text: string): number {
   const minutes = Number.parseInt(text, 10);
   return Number.isNaN(minutes) || minutes === 0 ? FALLBACK_IDLE_MINUTES : minutes;
+}
+
+/**
+ * The idle field's text for a time-out: its plain digits (never "1e+21"), or
+ * an empty field for a value that is no finite number.
+ */
+export function idleFieldText(minutes: unknown): string {
+  return numberOf(minutes) === null ? '' : formatNumber(minutes as number);
 }
 
 /** The two tools every list offers, even when the settings do not name them. */

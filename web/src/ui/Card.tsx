@@ -1,4 +1,5 @@
 import type { ReactNode } from 'react';
+import { formatNumber } from '../format/numbers';
 
 /** The frame every card shares. */
 export function Card({ children, className = '' }: { children: ReactNode; className?: string }) {
@@ -7,13 +8,13 @@ export function Card({ children, className = '' }: { children: ReactNode; classN
   );
 }
 
-/** "+12 / -3" in green and red. */
+/** "+12 / -3" in green and red, on one line. */
 export function LineCounts({ added, deleted }: { added: number; deleted: number }) {
   return (
-    <span>
-      <span className="text-[#4ade80]">+{added}</span>
+    <span className="whitespace-nowrap">
+      <span className="text-[#4ade80]">+{formatNumber(added)}</span>
       {' / '}
-      <span className="text-[#f87171]">-{deleted}</span>
+      <span className="text-[#f87171]">-{formatNumber(deleted)}</span>
     </span>
   );
 }
@@ -27,4 +28,4 @@ export function LineCounts({ added, deleted }: { added: number; deleted: number 
 export const GIVES_WAY_FIRST = 'min-w-[3.5em] shrink-[1000] truncate';
 
 /** A count and its noun, with "s" unless the count is 1. */
-export const plural = (n: number, noun: string) => `${n} ${noun}${n === 1 ? '' : 's'}`;
+export const plural = (n: number, noun: string) => `${formatNumber(n)} ${noun}${n === 1 ? '' : 's'}`;
