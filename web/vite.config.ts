@@ -74,5 +74,8 @@ export default defineConfig({
     include: ['test/**/*.test.{ts,tsx}'],
     setupFiles: ['test/setup.ts'],
     restoreMocks: true,
+    // The deadline only bounds a hung test: a loaded machine renders a view
+    // in jsdom well past the default 5 s.
+    testTimeout: 30_000,
   },
 });
