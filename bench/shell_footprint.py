@@ -294,6 +294,8 @@ def measure_idle(app_path, state, display, args):
         if state == "all-day":
             close_detail_window(display)
         time.sleep(args.settle)
+        if app.proc.poll() is not None:
+            sys.exit(f"the application exited during the warm-up (status {app.proc.returncode})")
         hz = os.sysconf("SC_CLK_TCK")
         load_start = load1()
         start = tree_ticks(app.proc.pid)
@@ -306,6 +308,8 @@ def measure_idle(app_path, state, display, args):
             slices.append(100.0 * used / hz / (t_now - t_prev))
             previous, t_prev = now, t_now
         elapsed = t_prev - t0
+        if app.proc.poll() is not None:
+            sys.exit(f"the application exited while it was measured (status {app.proc.returncode})")
         per_process = {pid: (ticks - start.get(pid, 0)) / hz for pid, ticks in previous.items()}
         pss, rows = tree_pss(app.proc.pid)
         load_end = load1()
