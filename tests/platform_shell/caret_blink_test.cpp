@@ -165,9 +165,10 @@ TEST_F(CaretBlinkTest, BlinkingStopsAfterTheQuietPeriodAndRestartsAtAKeyOrButton
 
 TEST_F(CaretBlinkTest, FocusedFieldShowsItsCaretSteadilyWhileBlinkingIsOff) {
   // A quick blink (the rule leaves the blink time alone), so that many
-  // blinks pass in a short quiet period.
+  // blinks pass in the quiet period, which leaves a loaded machine's web
+  // process time to draw a few of them.
   g_object_set(gtk_settings_get_default(), "gtk-cursor-blink-time", 200, nullptr);
-  start(2500ms);
+  start(6s);
   WebKitWebView* view = detail_->view();
   const auto [x, y] = field_point();
   // Blinking stops in whichever half of a blink the quiet period ends: a

@@ -12,6 +12,16 @@ const at = (minutesAgo: number) => new Date(NOW - minutesAgo * 60000).toISOStrin
 beforeEach(() => vi.useFakeTimers({ toFake: ['Date'], now: NOW }));
 afterEach(() => vi.useRealTimers());
 
+/**
+ * How a bar is drawn: the opacity of its colour, and whether it is raised
+ * above the others. No bar has a CSS opacity of its own.
+ */
+const look = (bar: HTMLElement) => {
+  expect(bar.style.opacity).toBe('');
+  const mixed = /^color-mix\(in srgb, .* ([\d.]+)%, transparent\)$/.exec(bar.style.backgroundColor);
+  return `${mixed ? Number(mixed[1]) / 100 : 1}${bar.style.zIndex ? ' raised' : ''}`;
+};
+
 const timed = (startAgo: number, endAgo: number, fields = {}) =>
   block({ effective_started_at: at(startAgo), effective_ended_at: at(endAgo), ...fields });
 
@@ -176,10 +186,10 @@ describe('ActivityCard', () => {
     expect(tip).toHaveTextContent('Mapped to Platform');
     expect(tip).toHaveTextContent('10:00 AM – 10:03 AM');
     expect(tip).not.toHaveTextContent('idle before');
-    expect(bars.map((b) => b.style.opacity)).toEqual(['1', '0.4']);
+    expect(bars.map(look)).toEqual(['1 raised', '0.4']);
     await user.unhover(bars[0]);
     expect(screen.queryByRole('tooltip')).toBeNull();
-    expect(bars.map((b) => b.style.opacity)).toEqual(['0.85', '0.85']);
+    expect(bars.map(look)).toEqual(['0.85', '0.85']);
 
     await user.hover(bars[1]);
     tip = screen.getByRole('tooltip');
@@ -199,7 +209,8 @@ describe('ActivityCard', () => {
       'Aider - Coding (9 ticks)',
       'pair-bot - deep_work (3 ticks)',
     ]);
-    expect(bars.map((b) => b.style.opacity)).toEqual(['0.7', '0.7', '0.7', '1']);
+    expect(bars.map(look)).toEqual(['0.7', '0.7', '0.7', '1']);
+    expect(bars[2].style.backgroundColor).toMatch(/^color-mix\(in srgb, var\(--activity-coding\) 70%, transparent\)$/);
     expect(bars[3].style.backgroundColor).toBe('var(--activity-unknown)');
     expect(screen.getAllByTestId('recent-run').map((r) => r.textContent)).toEqual([
       'pair-botdeep_work10:50 AM - 11:00 AM',

@@ -174,7 +174,6 @@ const RunBars = memo(function RunBars({ track }: { track: Track<DayActivityRun> 
       title={runTitle(bar.item)}
       color={activityColor(bar.item.activity_type)}
       opacity={bar.item.status === 'active' ? 1 : 0.7}
-      zIndex={index + 1}
       index={index}
     />
   ));

@@ -24,7 +24,6 @@ const BlockBars = memo(function BlockBars({
   onEnter: (index: number) => void;
   onLeave: () => void;
 }) {
-  const count = track.bars.length;
   return track.bars.map((bar, index) => (
     <TrackBar
       key={`${bar.item.id ?? ''}-${index}`}
@@ -34,7 +33,7 @@ const BlockBars = memo(function BlockBars({
       scale={track.scale}
       color={repoColor(bar.item.canonical_repo_name)}
       opacity={hovered === null ? 0.85 : hovered === index ? 1 : 0.4}
-      zIndex={hovered === index ? count + 1 : index + 1}
+      raised={hovered === index}
       index={index}
       onEnter={onEnter}
       onLeave={onLeave}

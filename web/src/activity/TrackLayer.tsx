@@ -14,12 +14,17 @@ import { barStyle, type Track, trackSpan } from './layout';
 export function TrackLayer({ track, now, children }: { track: Track<unknown>; now: number; children: ReactNode }) {
   const span = trackSpan(track, now);
   return (
-    <div className="@container relative h-6 overflow-hidden rounded-full bg-(--bg-tertiary)" data-testid="timeline-track">
+    <div className="@container relative isolate h-6 overflow-hidden rounded-full bg-(--bg-tertiary)" data-testid="timeline-track">
       <div className="absolute inset-y-0 left-0" style={{ width: `${(track.scale / span) * 100}%` }}>
         {children}
       </div>
     </div>
   );
+}
+
+/** A colour drawn at `opacity`: the colour itself when opaque. */
+export function barColor(color: string, opacity: number): string {
+  return opacity >= 1 ? color : `color-mix(in srgb, ${color} ${opacity * 100}%, transparent)`;
 }
 
 interface TrackBarProps {
@@ -30,7 +35,8 @@ interface TrackBarProps {
   scale: number;
   color: string;
   opacity: number;
-  zIndex: number;
+  /** Above every other bar of the track (the hovered one); otherwise a later bar lies above an earlier one. */
+  raised?: boolean;
   index: number;
   title?: string;
   /** Hover callbacks, given the bar's index; they should keep their identity between drawings. */
@@ -41,6 +47,10 @@ interface TrackBarProps {
 /**
  * One bar; drawn again only when its place, colour or stacking changes. Its
  * inputs are plain values, so that an equal bar of a new track compares equal.
+ * The opacity is the alpha of its colour rather than a CSS opacity, which
+ * looks the same on a plain box but would make every bar a stacking context
+ * of its own, and the track is painted anew each time the span grows; bars
+ * stack in the order they are given.
  */
 export const TrackBar = memo(function TrackBar({
   start,
@@ -49,7 +59,7 @@ export const TrackBar = memo(function TrackBar({
   scale,
   color,
   opacity,
-  zIndex,
+  raised = false,
   index,
   title,
   onEnter,
@@ -58,9 +68,13 @@ export const TrackBar = memo(function TrackBar({
   return (
     <div
       data-testid="timeline-bar"
-      className={`absolute top-0 h-full rounded-xs ${onEnter ? 'transition-opacity duration-100' : ''}`}
+      className={`absolute top-0 h-full rounded-xs ${onEnter ? 'transition-colors duration-100' : ''}`}
       title={title}
-      style={{ ...barStyle({ start, end }, { first, scale }), backgroundColor: color, opacity, zIndex }}
+      style={{
+        ...barStyle({ start, end }, { first, scale }),
+        backgroundColor: barColor(color, opacity),
+        zIndex: raised ? 1 : undefined,
+      }}
       onPointerEnter={onEnter && (() => onEnter(index))}
       onPointerLeave={onLeave}
     />
