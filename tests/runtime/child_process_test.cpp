@@ -20,6 +20,7 @@
 
 #include "runtime/child_process.hpp"
 #include "runtime/line_reader.hpp"
+#include "support/processes.hpp"
 
 namespace fw {
 namespace {
@@ -33,26 +34,6 @@ std::string process_state(pid_t pid) {
   std::getline(stat, text);
   auto close = text.rfind(')');
   return close == std::string::npos ? "" : text.substr(close + 2, 1);
-}
-
-// The test process's children, zombies included.
-std::vector<pid_t> own_children() {
-  std::vector<pid_t> children;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text;
-    std::getline(stat, text);
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 2));
-    std::string state;
-    pid_t parent = 0;
-    if (fields >> state >> parent && parent == ::getpid()) children.push_back(std::stoi(name));
-  }
-  std::sort(children.begin(), children.end());
-  return children;
 }
 
 template <class T>
@@ -108,7 +89,7 @@ TEST(SpawnPipedChild, MissingProgramIsTheSystemsError) {
 
 TEST(SpawnPipedChild, AChildWhoseReaperCannotStartIsKilledAndReaped) {
   asio::io_context io;
-  const std::vector<pid_t> before = own_children();
+  const std::vector<pid_t> before = test_support::child_processes();
   bool asked = false;
   auto child = spawn_piped_child(
       io.get_executor(), "/bin/sh", {"-c", "trap '' TERM HUP PIPE; exec sleep 600"}, [&](std::function<void()>) {
@@ -119,7 +100,7 @@ TEST(SpawnPipedChild, AChildWhoseReaperCannotStartIsKilledAndReaped) {
   EXPECT_TRUE(asked);
   EXPECT_NE(child.error().find("Resource temporarily unavailable"), std::string::npos) << child.error();
   // Neither running nor left defunct: gone before the start returned.
-  const std::vector<pid_t> after = own_children();
+  const std::vector<pid_t> after = test_support::child_processes();
   EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()))
       << testing::PrintToString(before) << " then " << testing::PrintToString(after);
 }

@@ -11,32 +11,12 @@
 #include <sstream>
 #include <system_error>
 
+#include "support/processes.hpp"
+
 namespace fw::test_support {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The processes whose parent is this one, from /proc/<pid>/stat, whose
-// fourth field is the parent's id (the second, the name in parentheses,
-// may hold blanks).
-std::vector<pid_t> child_processes() {
-  std::vector<pid_t> children;
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(it->path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    const auto name_end = stat.rfind(')');
-    if (name_end == std::string::npos) continue;
-    std::istringstream rest(stat.substr(name_end + 1));
-    std::string state;
-    pid_t parent = 0;
-    if (rest >> state >> parent && parent == ::getpid()) children.push_back(std::stoi(name));
-  }
-  return children;
-}
 
 std::string system_text(int error) { return std::system_category().message(error); }
 
