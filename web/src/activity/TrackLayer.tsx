@@ -23,7 +23,7 @@ export function TrackLayer({ track, now, children }: { track: Track<unknown>; no
 }
 
 /** A colour drawn at `opacity`: the colour itself when opaque. */
-export function barColor(color: string, opacity: number): string {
+function barColor(color: string, opacity: number): string {
   return opacity >= 1 ? color : `color-mix(in srgb, ${color} ${opacity * 100}%, transparent)`;
 }
 
