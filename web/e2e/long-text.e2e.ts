@@ -133,6 +133,11 @@ const detailPages = (size: Case['size']): Case[] => [
       { id: 'block-label', card: '[data-testid=block-row]', count: 5, ...LABEL },
       { id: 'tool-chip', card: '[data-testid=block-row]', count: 5, whole: true, oneLine: true, clear: true },
       { id: 'block-duration', card: '[data-testid=block-row]', count: 5, whole: true, oneLine: true, clear: true },
+      // The streams' figures stay whole; their labels give way.
+      { id: 'stream-label', card: '[data-testid=stream-row]', count: 4, minWidth: 48 },
+      { id: 'stream-range', card: '[data-testid=stream-row]', count: 4, whole: true, oneLine: true, clear: true },
+      { id: 'stream-duration', card: '[data-testid=stream-row]', count: 4, whole: true, oneLine: true, clear: true },
+      { id: 'stream-plans', card: '[data-testid=stream-row]', count: 2, whole: true, oneLine: true, clear: true },
     ],
   },
   {
