@@ -57,7 +57,7 @@ export function ActivityTimeline({ blocks }: { blocks: readonly WorkBlockSummary
   const now = Date.now();
   // The hover callbacks keep their identity for as long as the timeline
   // lives, so that a bar that did not move is not drawn again; they read the
-  // track and the clock of the moment the pointer enters.
+  // track of the moment the pointer enters.
   const drawn = useRef(track);
   useLayoutEffect(() => {
     drawn.current = track;
