@@ -36,7 +36,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shell_footprint import App, Sandbox, load1, start_xvfb  # noqa: E402
+from shell_footprint import App, Sandbox, load1, start_xvfb, window_with_width  # noqa: E402
 
 ANSWER_WAIT_MS = 5000
 
@@ -137,10 +137,13 @@ def measure(app_path, display, args, hard):
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     path = os.path.join(sandbox.folder, "runtime", "ferrowatch", "instance.sock")
     try:
-        deadline = time.time() + 60
-        while not os.path.exists(path) and time.time() < deadline:
-            time.sleep(0.1)
+        # The detail page's calls begin about when its window shows.
+        deadline = time.time() + 120
+        while (not os.path.exists(path) or window_with_width(display, 960) is None) and time.time() < deadline:
+            time.sleep(0.2)
         time.sleep(args.quiet)
+        if app.proc.poll() is not None:
+            sys.exit("%s exited before the flood (status %d)" % (app_path, app.proc.returncode))
         total = multiprocessing.Value("q", 0)
         flood_start = time.time() * 1000.0
         stop_at = flood_start / 1000.0 + args.duration
