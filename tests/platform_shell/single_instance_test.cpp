@@ -353,6 +353,7 @@ TEST_F(SingleInstanceTest, WhatKeepsTheInstanceFromStartingIsNamed) {
       {"a folder where the socket belongs",
        [](const fs::path& runtime) {
          fs::create_directories(runtime / "ferrowatch/instance.sock");
+         ::chmod((runtime / "ferrowatch").c_str(), 0700);
          return (runtime / "ferrowatch/instance.sock").string() + " is a folder, not the instance's socket";
        }},
       {"a folder where the running instance's socket belongs",
@@ -379,6 +380,7 @@ TEST_F(SingleInstanceTest, WhatKeepsTheInstanceFromStartingIsNamed) {
       {"a folder where the lock belongs",
        [](const fs::path& runtime) {
          fs::create_directories(runtime / "ferrowatch/instance.lock");
+         ::chmod((runtime / "ferrowatch").c_str(), 0700);
          return "Cannot open " + (runtime / "ferrowatch/instance.lock").string() + ": Is a directory";
        }},
   };
