@@ -201,7 +201,7 @@ TEST(DesktopEntryIndexTest, AWindowFindsItsEntryByStartupWMClassElseByDesktopId)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    std::optional<DesktopEntry> entry = index.find_for_window(row.wm_class, row.wm_instance);
+    std::optional<DesktopEntry> entry = index.find_for_window(std::nullopt, row.wm_class, row.wm_instance).of_wm_class;
     EXPECT_EQ(entry ? S(entry->id) : S(), row.id);
   }
 }

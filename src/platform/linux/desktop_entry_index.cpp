@@ -141,10 +141,19 @@ std::optional<DesktopEntry> DesktopEntryIndex::find_by_startup_wm_class(std::str
   return by_id_.at(it->second);
 }
 
-std::optional<DesktopEntry> DesktopEntryIndex::find_for_window(
-    const std::optional<std::string>& wm_class, const std::optional<std::string>& wm_instance) {
+DesktopEntryIndex::WindowEntries DesktopEntryIndex::find_for_window(
+    const std::optional<std::string>& app_id, const std::optional<std::string>& wm_class,
+    const std::optional<std::string>& wm_instance) {
   std::lock_guard lock(mutex_);
   refresh_if_stale();
+  WindowEntries found;
+  if (app_id) found.of_app_id = visible_by_id(*app_id);
+  found.of_wm_class = entry_of_wm_class(wm_class, wm_instance);
+  return found;
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::entry_of_wm_class(
+    const std::optional<std::string>& wm_class, const std::optional<std::string>& wm_instance) const {
   for (const std::optional<std::string>& name : {wm_class, wm_instance}) {
     if (!name) continue;
     if (auto it = id_by_wm_class_.find(*name); it != id_by_wm_class_.end()) return by_id_.at(it->second);

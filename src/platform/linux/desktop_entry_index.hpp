@@ -50,16 +50,23 @@ class DesktopEntryIndex {
   std::optional<DesktopEntry> find_by_id(std::string_view id);
   std::optional<DesktopEntry> find_by_startup_wm_class(std::string_view wm_class);
 
-  // The entry of a window with this WM_CLASS class and instance: the one
-  // whose StartupWMClass equals the class, else the instance; when no
-  // StartupWMClass claims the window, the one whose desktop id equals the
-  // class, else the instance, ASCII case aside (an id as written before one
-  // in another case; then folder and file-name order). Many applications
-  // name their entry after their class and write no StartupWMClass
-  // (dev.zed.Zed.desktop for the class "dev.zed.Zed", kitty.desktop for
-  // "kitty").
-  std::optional<DesktopEntry> find_for_window(const std::optional<std::string>& wm_class,
-                                              const std::optional<std::string>& wm_instance);
+  // The entries of one window, looked up under one check for changes: the
+  // entry of its application id (a GTK application id or KDE desktop file,
+  // found by desktop id as written), and the entry of its WM_CLASS class and
+  // instance: the one whose StartupWMClass equals the class, else the
+  // instance; when no StartupWMClass claims the window, the one whose
+  // desktop id equals the class, else the instance, ASCII case aside (an id
+  // as written before one in another case; then folder and file-name
+  // order). Many applications name their entry after their class and write
+  // no StartupWMClass (dev.zed.Zed.desktop for the class "dev.zed.Zed",
+  // kitty.desktop for "kitty").
+  struct WindowEntries {
+    std::optional<DesktopEntry> of_app_id;
+    std::optional<DesktopEntry> of_wm_class;
+  };
+  WindowEntries find_for_window(const std::optional<std::string>& app_id,
+                                const std::optional<std::string>& wm_class,
+                                const std::optional<std::string>& wm_instance);
 
  private:
   // What a check compares of a folder or an entry file; all zero when the
@@ -79,6 +86,8 @@ class DesktopEntryIndex {
   void scan_folder(const std::filesystem::path& dir, const std::string& id_prefix);
   void add_entry(const std::filesystem::path& file, std::string id);
   std::optional<DesktopEntry> visible_by_id(const std::string& id) const;
+  std::optional<DesktopEntry> entry_of_wm_class(const std::optional<std::string>& wm_class,
+                                                const std::optional<std::string>& wm_instance) const;
 
   std::mutex mutex_;
   std::vector<std::filesystem::path> dirs_;
