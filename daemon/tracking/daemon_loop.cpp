@@ -162,8 +162,16 @@ Daemon::Next Daemon::apply(const InputCommand& command) {
 
 void Daemon::on_timer() {
   if (auto settings = settings_source_.refresh()) apply_settings(*settings);
-  if (tracker_->roll_over(wall_now_ms())) dirty_ = true;
-  report();
+  // Between two lines only a new day changes the figures (every line that
+  // changed them was reported at once): the report is made only then, or
+  // when the gate would let an unchanged one out.
+  const bool new_day = tracker_->roll_over(wall_now_ms());
+  if (new_day) dirty_ = true;
+  if (new_day || status_gate_.due(std::chrono::steady_clock::now())) {
+    report();
+  } else {
+    next_status_ = std::chrono::steady_clock::now() + options_.status_interval;
+  }
   save();
 }
 

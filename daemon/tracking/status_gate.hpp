@@ -28,6 +28,9 @@ class StatusGate {
   // True when `update` is to be written; it is then the last one sent.
   bool admit(const StatusUpdate& update, Clock::time_point now);
 
+  // Whether a report would go out now even if it repeated the last one.
+  bool due(Clock::time_point now) const { return !last_ || now - sent_at_ >= refresh_; }
+
   // The next report goes out whatever it holds.
   void forget() { last_.reset(); }
 
