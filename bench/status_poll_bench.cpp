@@ -14,6 +14,7 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
+#include <cstdlib>
 #include <string>
 
 #include "commands/command_context.hpp"
@@ -29,25 +30,33 @@
 namespace fw {
 namespace {
 
-constexpr std::int64_t eight_am = 1746086400000;  // 2025-05-01T08:00:00Z
+constexpr std::int64_t day_start = 1746059400000;  // 2025-05-01T00:30:00Z
 constexpr std::int64_t second = 1000;
 
-// Two development tools in turn, a switch every minute (two samples), and
-// a break that ends the session after every 20 blocks.
+// Two development tools in turn, a switch every 30 s (each sample), and a
+// break that ends the session after every 20 blocks: 500 blocks end before
+// 11:00 of the same day.
 std::string report_line(int blocks, std::int64_t generated_at) {
   static const daemon::FixedOffsetCalendar calendar(0);
   daemon::DayTracker tracker(daemon::TrackingDay{}, daemon::TrackerSettings{}, calendar);
-  std::int64_t t = eight_am;
+  std::int64_t t = day_start;
   for (int b = 0; b < blocks; ++b) {
-    if (b > 0 && b % 20 == 0) t += 20 * 60 * second;
     const bool code = b % 2 == 0;
-    for (int i = 0; i < 2; ++i, t += 30 * second) {
-      tracker.on_focus(daemon::FocusSample{t, code ? "Code" : "Terminal",
-                                           code ? "code" : "org.gnome.terminal", true, false});
+    if (b > 0 && b % 20 == 0) {
+      // Away: the sample that says so ends the last block's time.
+      tracker.on_focus(daemon::FocusSample{t, code ? "Terminal" : "Code",
+                                           code ? "org.gnome.terminal" : "code", true, true});
+      t += 16 * 60 * second;
     }
+    tracker.on_focus(daemon::FocusSample{t, code ? "Code" : "Terminal",
+                                         code ? "code" : "org.gnome.terminal", true, false});
+    t += 30 * second;
   }
   // The last sample of the last stretch: its time is counted.
   tracker.on_focus(daemon::FocusSample{t, "Code", "code", true, false});
+  std::size_t made = 0;
+  for (const auto& session : tracker.day().sessions) made += session.stretches.size();
+  if (made != static_cast<std::size_t>(blocks)) std::abort();  // not the day described
   std::string line = daemon::status_update_line(
       daemon::build_status_update(tracker, daemon::ReportContext{true, generated_at}));
   line.pop_back();  // the line feed
@@ -102,8 +111,8 @@ struct Poller {
 };
 
 void ReadReportThenPoll(benchmark::State& state) {
-  const std::string lines[] = {report_line(static_cast<int>(state.range(0)), eight_am + 1),
-                               report_line(static_cast<int>(state.range(0)), eight_am + 2)};
+  const std::string lines[] = {report_line(static_cast<int>(state.range(0)), day_start + 1),
+                               report_line(static_cast<int>(state.range(0)), day_start + 2)};
   Poller p;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -114,7 +123,7 @@ void ReadReportThenPoll(benchmark::State& state) {
 }
 
 void RepeatedReportThenPoll(benchmark::State& state) {
-  const std::string line = report_line(static_cast<int>(state.range(0)), eight_am);
+  const std::string line = report_line(static_cast<int>(state.range(0)), day_start);
   Poller p;
   p.read(line);
   for (auto _ : state) {
@@ -125,7 +134,7 @@ void RepeatedReportThenPoll(benchmark::State& state) {
 
 void Poll(benchmark::State& state) {
   Poller p;
-  p.read(report_line(static_cast<int>(state.range(0)), eight_am));
+  p.read(report_line(static_cast<int>(state.range(0)), day_start));
   std::size_t bytes = 0;
   for (auto _ : state) bytes = p.poll();
   state.counters["answer_bytes"] = static_cast<double>(bytes);

@@ -251,7 +251,7 @@ TEST(RepeatedStatusUpdate, LeavesTheStateAsReadingItAgainWould) {
   s.running = false;
   EXPECT_FALSE(apply_repeated_status_update(s, line + " "));
   EXPECT_FALSE(s.running);
-  apply_status_update(s, json{{"total_ticks", 8}});
+  apply_status_update(s, json::parse(R"({"total_ticks":8})"));
   EXPECT_FALSE(apply_repeated_status_update(s, line));
   EXPECT_EQ(s.total_ticks, 8u);
 }
