@@ -15,6 +15,7 @@
 #include "tracking/input_lines.hpp"
 #include "tracking/sign_in.hpp"
 #include "tracking/state_store.hpp"
+#include "tracking/status_gate.hpp"
 #include "tracking/status_report.hpp"
 #include "util/log.hpp"
 #include "util/time_format.hpp"
@@ -53,7 +54,10 @@ class LineOutput {
 class Daemon {
  public:
   explicit Daemon(const DaemonOptions& options)
-      : options_(options), output_(options.output_fd), settings_source_(log_line) {}
+      : options_(options),
+        output_(options.output_fd),
+        settings_source_(log_line),
+        status_gate_(options.status_refresh) {}
 
   int run();
 
@@ -79,6 +83,7 @@ class Daemon {
   std::optional<StateStore> store_;
   std::optional<DayTracker> tracker_;
   SignIn sign_in_;
+  StatusGate status_gate_;
   std::chrono::steady_clock::time_point next_status_;
   bool dirty_ = false;
   bool save_failed_ = false;
@@ -104,7 +109,12 @@ void Daemon::start() {
   if (sign_in_.authenticated) log_line(authenticated_line(sign_in_));
   output_.write(started_line());
   report();
-  if (!sign_in_.authenticated) output_.write(error_line(not_authenticated_message(sign_in_)));
+  if (!sign_in_.authenticated) {
+    output_.write(error_line(not_authenticated_message(sign_in_)));
+    // The application counts the daemon as stopped after an error until
+    // the next report says otherwise.
+    status_gate_.forget();
+  }
   save();
 }
 
@@ -152,8 +162,16 @@ Daemon::Next Daemon::apply(const InputCommand& command) {
 
 void Daemon::on_timer() {
   if (auto settings = settings_source_.refresh()) apply_settings(*settings);
-  if (tracker_->roll_over(wall_now_ms())) dirty_ = true;
-  report();
+  // Between two lines only a new day changes the figures (every line that
+  // changed them was reported at once): the report is made only then, or
+  // when the gate would let an unchanged one out.
+  const bool new_day = tracker_->roll_over(wall_now_ms());
+  if (new_day) dirty_ = true;
+  if (new_day || status_gate_.due(std::chrono::steady_clock::now())) {
+    report();
+  } else {
+    next_status_ = std::chrono::steady_clock::now() + options_.status_interval;
+  }
   save();
 }
 
@@ -165,9 +183,10 @@ void Daemon::apply_settings(const DaemonSettings& settings) {
 }
 
 void Daemon::report() {
-  output_.write(status_update_line(
-      build_status_update(*tracker_, ReportContext{sign_in_.authenticated, wall_now_ms()})));
-  next_status_ = std::chrono::steady_clock::now() + options_.status_interval;
+  const auto now = std::chrono::steady_clock::now();
+  auto update = build_status_update(*tracker_, ReportContext{sign_in_.authenticated, wall_now_ms()});
+  if (status_gate_.admit(update, now)) output_.write(status_update_line(std::move(update)));
+  next_status_ = now + options_.status_interval;
 }
 
 void Daemon::save() {
