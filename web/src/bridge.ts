@@ -27,6 +27,14 @@
  *     JSON text of a string (a refusal of WebKit's own) is handed on as it is.
  *   An unknown command is rejected with "Command {name} not found".
  *
+ * Repeated calls. A call whose answer is often the same as last time (the
+ * poller's) may add `known`: the tag of the answer text the page holds for
+ * that command, or null when it holds none. The shell then answers with the
+ * text "<tag>:<JSON text>" (the answer, to be held under <tag>) or "=<tag>"
+ * (the answer is the text held under <tag>), so an unchanged answer does not
+ * cross to the page again. A shell that ignores `known` answers with the
+ * plain JSON text, which is taken as it is.
+ *
  * Events. The page subscribes with the shell command "event:listen" and
  * unsubscribes with "event:unlisten", both with args { event: "<name>" }
  * (resolved with null). The shell delivers an event to a subscribed page with
@@ -50,6 +58,7 @@ type Args = Record<string, unknown>;
 interface BridgeMessage {
   cmd: string;
   args: Args;
+  known?: number | null;
 }
 
 interface MessageHandler {
@@ -102,6 +111,47 @@ export function invokeReply(cmd: string, args: Args = {}): Promise<unknown> {
     return Promise.reject<unknown>(errorText(err));
   }
   return reply.catch((err: unknown) => Promise.reject<unknown>(errorText(err)));
+}
+
+/** Per command, the answer text the page holds for `invokeRepeated` and its tag. */
+const held = new Map<string, { tag: number; text: string }>();
+
+const HELD_REPLY = /^=(\d+)$/;
+const TAGGED_REPLY = /^(\d+):/;
+
+/**
+ * Calls a command without arguments, as `invokeReply` does, for a caller
+ * that calls it again and again: the shell need not send an answer equal to
+ * the one the page holds, and the held text itself is the reply then.
+ */
+export function invokeRepeated(cmd: string): Promise<unknown> {
+  const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
+  if (!handler) {
+    return Promise.reject<unknown>('Command bridge not available');
+  }
+  let reply: Promise<unknown>;
+  try {
+    reply = Promise.resolve(handler.postMessage({ cmd, args: {}, known: held.get(cmd)?.tag ?? null }));
+  } catch (err) {
+    return Promise.reject<unknown>(errorText(err));
+  }
+  return reply.then(
+    (value) => {
+      if (typeof value !== 'string') return value;
+      const same = HELD_REPLY.exec(value);
+      if (same) {
+        const seen = held.get(cmd);
+        if (seen?.tag !== Number(same[1])) return Promise.reject<unknown>(INVALID_RESULT);
+        return seen.text;
+      }
+      const tagged = TAGGED_REPLY.exec(value);
+      if (!tagged) return value;
+      const text = value.slice(tagged[0].length);
+      held.set(cmd, { tag: Number(tagged[1]), text });
+      return text;
+    },
+    (err: unknown) => Promise.reject<unknown>(errorText(err)),
+  );
 }
 
 /** A reply of `invokeReply` read as a result; throws INVALID_RESULT for text that is no JSON. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { invoke, listen } from '../src/bridge';
+import { invoke, invokeRepeated, listen } from '../src/bridge';
 import { installMockBridge } from './mockBridge';
 
 describe('invoke', () => {
@@ -46,6 +46,62 @@ describe('invoke', () => {
 
   it('rejects when the page runs outside the shell', async () => {
     await expect(invoke('get_status')).rejects.toBe('Command bridge not available');
+  });
+});
+
+describe('invokeRepeated', () => {
+  // The shell's replies in turn, and what the page must post and resolve with.
+  type Turn = { reply: string | Error; known: number | null; resolves?: string; rejects?: string };
+  it.each<[string, Turn[]]>([
+    [
+      'a held answer is the text first sent under its tag',
+      [
+        { reply: '7:{"running":true}', known: null, resolves: '{"running":true}' },
+        { reply: '=7', known: 7, resolves: '{"running":true}' },
+        { reply: '8:[1,2]', known: 7, resolves: '[1,2]' },
+        { reply: '=8', known: 8, resolves: '[1,2]' },
+      ],
+    ],
+    [
+      'a shell that ignores known answers with plain JSON text, and nothing is held for it',
+      [
+        { reply: '{"a":1}', known: null, resolves: '{"a":1}' },
+        { reply: '12', known: null, resolves: '12' },
+      ],
+    ],
+    [
+      'a tag the page does not hold is no answer, and a refusal leaves the held text',
+      [
+        { reply: '3:"x"', known: null, resolves: '"x"' },
+        { reply: '=4', known: 3, rejects: 'Invalid command result' },
+        { reply: new Error('"Sidecar not running"'), known: 3, rejects: 'Sidecar not running' },
+        { reply: '=3', known: 3, resolves: '"x"' },
+      ],
+    ],
+  ])('%s', async (name, turns) => {
+    const cmd = `cmd ${name}`;
+    const posted: unknown[] = [];
+    let turn = 0;
+    window.webkit = {
+      messageHandlers: {
+        ferrowatch: {
+          postMessage: async (message) => {
+            posted.push(message);
+            const { reply } = turns[turn++];
+            if (reply instanceof Error) throw reply;
+            return reply;
+          },
+        },
+      },
+    };
+    const resolved: unknown[] = [];
+    for (const t of turns) {
+      const call = invokeRepeated(cmd);
+      if (t.rejects !== undefined) await expect(call).rejects.toBe(t.rejects);
+      else resolved.push(await call);
+    }
+    expect(posted).toEqual(turns.map((t) => ({ cmd, args: {}, known: t.known })));
+    expect(resolved).toEqual(turns.filter((t) => t.rejects === undefined).map((t) => t.resolves));
   });
 });
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +38,10 @@ struct PageCall {
   nlohmann::json args = nlohmann::json::object();
   std::string window_label;
   std::unique_ptr<ScriptReply> reply;
+  // The page asked to be spared an answer equal to the one it holds (its
+  // message has "known": the tag of that answer, or null).
+  bool spare_repeats = false;
+  std::optional<std::uint64_t> held;
 };
 
 struct GtkShellConfig {

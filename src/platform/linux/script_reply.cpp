@@ -11,6 +11,10 @@ namespace fw::gtk {
 struct ScriptReply::Pending {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
+  // Set for a page that asked to be spared repeats; only used on the main thread.
+  std::shared_ptr<ReplyMemo> memo;
+  std::string key;
+  std::optional<std::uint64_t> held;
 
   ~Pending() {
     webkit_script_message_reply_unref(reply);
@@ -20,7 +24,7 @@ struct ScriptReply::Pending {
 
 ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
     : pending_(new Pending{webkit_script_message_reply_ref(reply),
-                           static_cast<JSCContext*>(g_object_ref(context))}) {}
+                           static_cast<JSCContext*>(g_object_ref(context)), nullptr, {}, std::nullopt}) {}
 
 ScriptReply::~ScriptReply() {
   if (Pending* p = take()) invoke_on_main([p] { delete p; });
@@ -28,10 +32,19 @@ ScriptReply::~ScriptReply() {
 
 ScriptReply::Pending* ScriptReply::take() { return std::exchange(pending_, nullptr); }
 
+void ScriptReply::spare_repeats(std::shared_ptr<ReplyMemo> memo, std::string key,
+                                std::optional<std::uint64_t> held) {
+  if (pending_ == nullptr) return;
+  pending_->memo = std::move(memo);
+  pending_->key = std::move(key);
+  pending_->held = held;
+}
+
 void ScriptReply::resolve(std::string json_text) {
   Pending* p = take();
   if (p == nullptr) return;
-  invoke_on_main([p, text = std::move(json_text)] {
+  invoke_on_main([p, text = std::move(json_text)]() mutable {
+    if (p->memo) text = p->memo->reply_text(p->key, p->held, std::move(text));
     // The page gets the JSON text and parses it: WebKit's hand-over of an
     // object value to the web process does not keep the order of its keys.
     JSCValue* value = jsc_value_new_string(p->context, text.c_str());

@@ -5,7 +5,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "shell/reply_memo.hpp"
 
 namespace fw::gtk {
 
@@ -23,6 +28,9 @@ class ScriptReply {
   // Resolves the page's promise with `json_text` itself (a string the
   // page's bridge parses).
   void resolve(std::string json_text);
+  // The page asked to be spared a repeated answer to call `key`: the answer
+  // goes through `memo` (see ReplyMemo), the page holding `held`.
+  void spare_repeats(std::shared_ptr<ReplyMemo> memo, std::string key, std::optional<std::uint64_t> held);
   // Rejects the page's promise with an Error whose message is the JSON
   // text of `text` (a string the page's bridge parses), so that the whole
   // text arrives, NULs included.

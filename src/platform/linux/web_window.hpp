@@ -7,10 +7,12 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "app/window_specs.hpp"
+#include "shell/reply_memo.hpp"
 
 namespace fw::gtk {
 
@@ -53,6 +55,8 @@ class WebWindow {
 
   // The shell events the current document has subscribed to.
   std::set<std::string>& subscriptions() { return subscriptions_; }
+  // What the page holds of its repeated calls' answers (main thread only).
+  const std::shared_ptr<ReplyMemo>& reply_memo() const { return reply_memo_; }
 
   bool visible() const;
   void show_and_focus();
@@ -76,6 +80,7 @@ class WebWindow {
   WebKitUserContentManager* content_manager_ = nullptr;
   gulong message_handler_ = 0;
   std::set<std::string> subscriptions_;
+  std::shared_ptr<ReplyMemo> reply_memo_ = std::make_shared<ReplyMemo>();
 };
 
 // Name of the script message handler the pages post to.

@@ -2,7 +2,7 @@
 // 5000 ms for as long as the view that runs the poller is mounted.
 
 import { useEffect, useState } from 'react';
-import { invokeReply, readReply } from '../bridge';
+import { invokeRepeated, readReply } from '../bridge';
 import { keepEqual } from './keepEqual';
 import { attachLocalStreams, dropNoiseBlocks } from './today';
 import type {
@@ -31,7 +31,7 @@ export const INITIAL_POLLER_OUTPUT: LivePollerOutput = {
   loading: true,
 };
 
-/** Calls a command; resolves with its reply as the shell sent it (see invokeReply). */
+/** Calls a command; resolves with its reply as the shell sent it (see invokeRepeated). */
 type Call = (cmd: string) => Promise<unknown>;
 
 /** Applies one poll's result to the output before it. */
@@ -124,7 +124,7 @@ function output<T>(memory: ReplyMemory, cmd: string, got: Answer<T>, last: unkno
 export type PollerOutputs = 'all' | 'status';
 
 export async function pollOnce(
-  call: Call = invokeReply,
+  call: Call = invokeRepeated,
   memory = new ReplyMemory(),
   outputs: PollerOutputs = 'all',
 ): Promise<PollUpdate> {
@@ -180,7 +180,7 @@ function todayFrom(
  */
 export function startLivePoller(
   apply: (update: PollUpdate) => void,
-  call: Call = invokeReply,
+  call: Call = invokeRepeated,
   outputs: PollerOutputs = 'all',
 ): () => void {
   let stopped = false;
@@ -201,6 +201,6 @@ export function startLivePoller(
 /** The live poller as a view uses it: runs while the component is mounted. */
 export function useLivePoller(outputs: PollerOutputs = 'all'): LivePollerOutput {
   const [output, setOutput] = useState<LivePollerOutput>(INITIAL_POLLER_OUTPUT);
-  useEffect(() => startLivePoller((update) => setOutput(update), invokeReply, outputs), [outputs]);
+  useEffect(() => startLivePoller((update) => setOutput(update), invokeRepeated, outputs), [outputs]);
   return output;
 }

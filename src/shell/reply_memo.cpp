@@ -1,0 +1,20 @@
+#include "shell/reply_memo.hpp"
+
+#include <utility>
+
+namespace fw {
+
+std::string ReplyMemo::reply_text(const std::string& key, std::optional<std::uint64_t> held, std::string answer) {
+  Sent& sent = sent_[key];
+  if (held && sent.tag == *held && sent.text == answer) return "=" + std::to_string(sent.tag);
+  if (sent.tag == 0 || sent.text != answer) {
+    sent.tag = ++last_tag_;
+    sent.text = answer;
+  }
+  std::string reply = std::to_string(sent.tag);
+  reply += ':';
+  reply += answer;
+  return reply;
+}
+
+}  // namespace fw
