@@ -64,6 +64,7 @@ class Daemon {
   Next handle_line(std::string_view line);
   Next apply(const InputCommand& command);
   void on_timer();
+  void roll_over();
   void apply_settings(const DaemonSettings& settings);
   void report();
   void save();
@@ -96,7 +97,7 @@ void Daemon::start() {
     log_line("Today's figures will not be kept: " + dir.error());
   }
   tracker_.emplace(std::move(day), settings_.tracker, calendar_);
-  dirty_ = tracker_->roll_over(wall_now_ms());
+  roll_over();
   debug("Settings: idle timeout " + std::to_string(settings_.tracker.idle_timeout_ms / 60000) +
         " minutes; state in " + (store_ ? store_->state_path().string() : std::string("memory")));
 
@@ -152,9 +153,23 @@ Daemon::Next Daemon::apply(const InputCommand& command) {
 
 void Daemon::on_timer() {
   if (auto settings = settings_source_.refresh()) apply_settings(*settings);
-  if (tracker_->roll_over(wall_now_ms())) dirty_ = true;
+  roll_over();
   report();
   save();
+}
+
+// A tracked day after today is no day that has ended: the clock went back
+// (one that starts a day behind before it syncs, a restored virtual
+// machine, a time-zone change after midnight). Its file is set aside, as a
+// broken one is, rather than overwritten with today's empty day.
+void Daemon::roll_over() {
+  const std::int64_t now = wall_now_ms();
+  const std::string tracked = tracker_->day().date;
+  if (const std::string today = calendar_.date_of(now); store_ && !tracked.empty() && tracked > today) {
+    save();  // what the later day gained since its last save goes aside with it
+    store_->set_aside_later_day(tracked, today);
+  }
+  if (tracker_->roll_over(now)) dirty_ = true;
 }
 
 void Daemon::apply_settings(const DaemonSettings& settings) {
