@@ -7,6 +7,7 @@
 #include <asio/use_future.hpp>
 #include <asio/write.hpp>
 
+#include <future>
 #include <thread>
 
 #include "runtime/child_process.hpp"
@@ -192,15 +193,20 @@ void Supervisor::auto_restart_thread(std::weak_ptr<Supervisor> supervisor, AppHa
   // down with its runtime in the meantime is simply not restarted.
   auto self = supervisor.lock();
   if (!self || self->starts_begun_ != attempt) return;
+  std::future<void> done;
+  {
+    const asio::any_io_executor executor = self->executor_;
+    done = asio::co_spawn(executor, auto_restart_block(std::move(self), std::move(app)), asio::use_future);
+  }
   try {
-    asio::co_spawn(self->executor_, self->auto_restart_block(std::move(app)), asio::use_future).get();
+    done.get();
   } catch (const std::exception& e) {
     log_line(std::string("[sidecar] Auto-restart failed: ") + e.what());
   }
 }
 
-asio::awaitable<void> Supervisor::auto_restart_block(AppHandle app) {
-  auto started = co_await start_sidecar(app);
+asio::awaitable<void> Supervisor::auto_restart_block(std::shared_ptr<Supervisor> self, AppHandle app) {
+  auto started = co_await self->start_sidecar(app);
   if (started) {
     log_line("[sidecar] Auto-restart succeeded");
   } else {

@@ -77,7 +77,9 @@ class Supervisor : public std::enable_shared_from_this<Supervisor> {
   // has begun since `attempt` was the latest: that one has the last word.
   void schedule_auto_restart(AppHandle app, std::uint64_t attempt);
   static void auto_restart_thread(std::weak_ptr<Supervisor> supervisor, AppHandle app, std::uint64_t attempt);
-  asio::awaitable<void> auto_restart_block(AppHandle app);
+  // Owns its reference: the thread that waits for it holds none, so the
+  // supervisor never ends on that thread, after its runtime.
+  static asio::awaitable<void> auto_restart_block(std::shared_ptr<Supervisor> self, AppHandle app);
   Result<std::filesystem::path> executable_path() const;
   void end_stale_copies(const SidecarCandidates& candidates) const;
   asio::awaitable<Result<void>> write_line(std::string line, const char* error_prefix);
