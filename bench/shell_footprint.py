@@ -28,6 +28,17 @@ each figure with the load printed beside it. Several --app values are
 measured in turn, state by state and --rounds times over, so that two builds
 are compared under the same load.
 
+--day (repeatable) seeds the daemon's saved day before each run: "empty"
+(no saved day: the default), "120" or "500" work blocks. The day is made
+once per size, before the first run, by feeding the daemon next to the first
+--app a day of "windowFocus" lines (two development tools in turn, a break
+that ends the session after every 20 blocks, the last line a minute before
+the seeding) and letting it save its tracking-day.json; every run of that
+size starts from a copy of that file, so builds are compared on the same
+day. Each run checks that the daemon loaded it: the detail page's script
+waits until get_sessions_with_blocks answers the seeded blocks and counts
+the timeline's bars on the Home page; both are printed with the run.
+
 The popup is opened and the settings window asked for through the
 application's test hooks (FERROWATCH_TEST_TOGGLE_POPUP, FERROWATCH_TEST_SCRIPT);
 the detail window is closed with WM_DELETE_WINDOW, as a window manager does
@@ -37,7 +48,8 @@ its input.
 
 Usage: bench/shell_footprint.py [--app build/default/bin/ferrowatch ...]
            [--state signed-out|signed-in|all-day ...] [--signed-in | --signed-out | --all-day]
-           [--settle 60] [--idle 120] [--slice 30] [--rounds 1] [--cpu-only]
+           [--day empty|120|500 ...] [--settle 60] [--idle 120] [--slice 30] [--rounds 1]
+           [--cpu-only]
 """
 
 import argparse
@@ -66,6 +78,27 @@ return 'settings';
 """
 
 STATES = ("signed-out", "signed-in", "all-day")
+# Saved days to start from: work blocks of each.
+DAYS = {"empty": 0, "120": 120, "500": 500}
+
+# For a seeded day: waits until the daemon's seeded blocks reach the
+# commands, then counts the Home page's timeline bars once it drew them.
+SEEDED_SCRIPT = """
+const call = (cmd) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd, args: {}});
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+for (let i = 0; i < 300; i++) {
+  const reply = await call('get_sessions_with_blocks');
+  const today = typeof reply === 'string' ? JSON.parse(reply) : reply;
+  const blocks = today.sessions.reduce((n, s) => n + s.work_blocks.length, 0);
+  if (blocks > 0) {
+    await pause(6000);  // the next poll of the page
+    return {blocks, sessions: today.sessions.length,
+            bars: document.querySelectorAll('[data-testid="timeline-bar"]').length};
+  }
+  await pause(200);
+}
+return {blocks: 0, sessions: 0, bars: 0};
+"""
 WHAT_IS_OPEN = {
     "signed-out": "popup and detail open",
     "signed-in": "popup and detail open",
@@ -198,11 +231,80 @@ SIGNED_IN_CLI_JSON = json.dumps({"auth_state": json.dumps({
     "authenticatedAt": "2026-01-01T08:00:00+00:00"})})
 
 
+def rfc3339(ms):
+    """An instant as the application stamps its "windowFocus" lines."""
+    return time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(ms // 1000)) + f".{ms % 1000:03d}+00:00"
+
+
+def focus_line(ms, code, idle=False):
+    app, bundle = ("Code", "code") if code else ("GNOME Terminal", "org.gnome.terminal")
+    return json.dumps({"jsonrpc": "2.0", "method": "windowFocus", "params": {
+        "app_name": app, "bundle_id": bundle, "is_dev_tool": True, "is_idle": idle,
+        "timestamp": rfc3339(ms)}}, separators=(",", ":")) + "\n"
+
+
+def day_lines(blocks, now_ms):
+    """ "windowFocus" lines of today that make `blocks` work blocks: two tools
+    in turn, a break of 17 minutes (longer than the daemon's 15-minute idle
+    time-out) after every 20 blocks. Blocks take 2 minutes each when today has
+    time enough before now, less when it is early in the day."""
+    lt = time.localtime(now_ms / 1000)
+    midnight_ms = int(time.mktime((lt.tm_year, lt.tm_mon, lt.tm_mday, 0, 0, 0, 0, 0, -1)) * 1000)
+    room = now_ms - 60000 - (midnight_ms + 60000)
+    breaks = (blocks - 1) // 20
+    for per_block, step_s, with_breaks in ((4, 30, True), (2, 30, True), (1, 30, True),
+                                           (1, 30, False), (1, 10, False), (1, 2, False)):
+        step = step_s * 1000
+        needed = blocks * per_block * step + step + (breaks * 17 * 60000 if with_breaks else 0)
+        if needed <= room:
+            break
+    else:
+        sys.exit(f"today has not time enough before now for a day of {blocks} blocks")
+    t = now_ms - 60000 - needed
+    lines = []
+    for b in range(blocks):
+        if with_breaks and b > 0 and b % 20 == 0:
+            lines.append(focus_line(t, b % 2 == 1, idle=True))
+            t += 17 * 60000
+        for _ in range(per_block):
+            lines.append(focus_line(t, b % 2 == 0))
+            t += step
+    lines.append(focus_line(t, (blocks - 1) % 2 == 0))  # ends the last block's last interval
+    return lines
+
+
+def seed_day(daemon, blocks):
+    """The daemon's saved day of `blocks` work blocks, as the text of its
+    tracking-day.json, made by the daemon itself from a day of lines."""
+    folder = tempfile.mkdtemp(prefix="ferrowatch-seed-")
+    try:
+        home = os.path.join(folder, "home")
+        os.makedirs(home)
+        env = dict(os.environ, HOME=home)
+        env.pop("XDG_DATA_HOME", None)
+        lines = day_lines(blocks, int(time.time() * 1000))
+        proc = subprocess.Popen([daemon], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, env=env, text=True)
+        proc.communicate("".join(lines) + '{"id":0,"jsonrpc":"2.0","method":"stop"}\n', timeout=600)
+        with open(os.path.join(home, ".local", "share", "ferrowatch", "tracking-day.json")) as f:
+            text = f.read()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    day = json.loads(text)
+    made = sum(len(session["stretches"]) for session in day["sessions"])
+    print(f"Seeded day {blocks}: {made} work blocks in {len(day['sessions'])} sessions,"
+          f" {len(lines)} windowFocus lines, {len(text) / 1024:.0f} KiB saved")
+    if made != blocks:
+        sys.exit(f"the daemon made {made} work blocks of the {blocks} seeded")
+    return text
+
+
 class Sandbox:
     """The executable and its daemon copied into a temporary folder with a
-    home of their own, signed in or not."""
+    home of their own, signed in or not, with the daemon's saved day when
+    one is given."""
 
-    def __init__(self, app_path, state):
+    def __init__(self, app_path, state, saved_day=None):
         self.folder = tempfile.mkdtemp(prefix="ferrowatch-bench-")
         os.makedirs(os.path.join(self.folder, "bin"))
         os.makedirs(os.path.join(self.folder, "home"))
@@ -211,6 +313,11 @@ class Sandbox:
             os.makedirs(config)
             with open(os.path.join(config, "cli.json"), "w") as f:
                 f.write(SIGNED_IN_CLI_JSON)
+        if saved_day is not None:
+            data = os.path.join(self.folder, "home", ".local", "share", "ferrowatch")
+            os.makedirs(data)
+            with open(os.path.join(data, "tracking-day.json"), "w") as f:
+                f.write(saved_day)
         os.makedirs(os.path.join(self.folder, "runtime"), mode=0o700)
         shutil.copy2(app_path, os.path.join(self.folder, "bin", "ferrowatch"))
         daemon = os.path.join(os.path.dirname(app_path), "ferrowatch-sidecar")
@@ -241,6 +348,7 @@ class App:
                    NO_AT_BRIDGE="1",
                    FERROWATCH_TEST_SCRIPT=os.path.join(folder, "script.js"))
         env.pop("WAYLAND_DISPLAY", None)
+        env.pop("XDG_DATA_HOME", None)  # the daemon's saved day lives in this HOME
         if toggle_popup:
             env["FERROWATCH_TEST_TOGGLE_POPUP"] = "700,30"
         self.proc = subprocess.Popen([os.path.join(folder, "bin", "ferrowatch")], env=env,
@@ -284,13 +392,21 @@ def close_detail_window(display):
         time.sleep(0.2)
 
 
-def measure_idle(app_path, state, display, args):
+def measure_idle(app_path, state, display, args, day="empty", saved_day=None):
     """One idle measurement: a dict of the figures."""
-    sandbox = Sandbox(app_path, state)
-    app = App(sandbox, display, LOADED_SCRIPT, toggle_popup=state != "all-day")
+    sandbox = Sandbox(app_path, state, saved_day)
+    seeded = saved_day is not None and state != "signed-out"
+    app = App(sandbox, display, SEEDED_SCRIPT if seeded else LOADED_SCRIPT, toggle_popup=state != "all-day")
+    shown = ""
     try:
-        if not app.wait_for("[test-script] detail"):
+        if not app.wait_for("[test-script] detail", timeout=120 if seeded else 60):
             sys.exit("the detail page did not load")
+        if seeded:
+            line = next(line for line in app.lines if line.startswith("[test-script] detail"))
+            seen = json.loads(line.split(" ", 2)[2])
+            if seen.get("blocks") != DAYS[day] or not seen.get("bars"):
+                sys.exit(f"the seeded day of {DAYS[day]} blocks did not reach the pages: {line}")
+            shown = f"; pages show {seen['blocks']} blocks in {seen['sessions']} sessions, {seen['bars']} bars"
         if state == "all-day":
             close_detail_window(display)
         time.sleep(args.settle)
@@ -317,15 +433,15 @@ def measure_idle(app_path, state, display, args):
         app.stop()
         sandbox.remove()
     cpu_s = sum(per_process.values())
-    return {"app": app_path, "state": state, "elapsed": elapsed, "cpu_s": cpu_s,
+    return {"app": app_path, "state": state, "day": day, "shown": shown, "elapsed": elapsed, "cpu_s": cpu_s,
             "percent": 100.0 * cpu_s / elapsed, "slices": slices, "per_process": per_process,
             "rows": rows, "pss": pss, "load_start": load_start, "load_end": load_end,
             "daemon": sandbox.daemon_kind}
 
 
-def measure_memory(app_path, state, display, settle):
+def measure_memory(app_path, state, display, settle, saved_day=None):
     """Pss of three windows and of the popup alone."""
-    sandbox = Sandbox(app_path, state)
+    sandbox = Sandbox(app_path, state, saved_day)
     try:
         app = App(sandbox, display, SETTINGS_SCRIPT)
         if not app.wait_for("[test-script] detail \"settings\""):
@@ -353,8 +469,8 @@ def print_rows(rows, cpu=None):
 
 
 def report_idle(m):
-    print(f"{m['state']}, {m['app']} ({m['daemon']}): {WHAT_IS_OPEN[m['state']]}, idle {m['elapsed']:.0f} s,"
-          f" load {m['load_start']:.2f} -> {m['load_end']:.2f}")
+    print(f"{m['state']}, day {m['day']}, {m['app']} ({m['daemon']}): {WHAT_IS_OPEN[m['state']]},"
+          f" idle {m['elapsed']:.0f} s, load {m['load_start']:.2f} -> {m['load_end']:.2f}{m['shown']}")
     print_rows(m["rows"], m["per_process"])
     print(f"  Pss of the process tree: {m['pss']:.1f} MiB (goal <= {GOALS['pss_mib']:.0f})")
     print(f"  CPU of the process tree: {m['cpu_s']:.2f} s = {m['percent']:.3f} % of one core"
@@ -374,6 +490,8 @@ def main():
     which.add_argument("--signed-out", action="store_true", help="only the signed-out state")
     which.add_argument("--all-day", action="store_true",
                        help="only the all-day state: signed in, popup never shown, detail window closed")
+    parser.add_argument("--day", action="append", choices=list(DAYS),
+                        help="the daemon's saved day to start from, in work blocks (repeat for several); default empty")
     parser.add_argument("--settle", type=float, default=60.0, help="warm-up before the idle CPU is taken (s)")
     parser.add_argument("--idle", type=float, default=120.0, help="length of the idle CPU measurement (s)")
     parser.add_argument("--slice", type=float, default=30.0, help="length of each slice of the idle time (s)")
@@ -392,39 +510,48 @@ def main():
         states = ["signed-in"] if args.signed_in else ["signed-out"] if args.signed_out else \
             ["all-day"] if args.all_day else list(STATES)
 
+    days = [day for day in DAYS if day in (args.day or ["empty"])]
+    daemon = os.path.join(os.path.dirname(apps[0]), "ferrowatch-sidecar")
+    if any(DAYS[day] for day in days) and not os.path.exists(daemon):
+        sys.exit(f"a seeded day needs {daemon}")
+    saved_days = {day: seed_day(daemon, DAYS[day]) if DAYS[day] else None for day in days}
+
     xvfb, display = start_xvfb()
     results = []
     print(f"Display {display}; {os.cpu_count()} cores; load at start {load1():.2f};"
           f" settle {args.settle:.0f} s, idle {args.idle:.0f} s")
     try:
         for round_number in range(1, args.rounds + 1):
-            for state in states:
-                for app in apps:
-                    m = measure_idle(app, state, display, args)
-                    m["round"] = round_number
-                    results.append(m)
-                    report_idle(m)
+            for day in days:
+                for state in states:
+                    for app in apps:
+                        m = measure_idle(app, state, display, args, day, saved_days[day])
+                        m["round"] = round_number
+                        results.append(m)
+                        report_idle(m)
         if not args.cpu_only:
             # The memory part opens and closes its own windows: all day is signed in.
-            for state in dict.fromkeys("signed-in" if state == "all-day" else state for state in states):
-                for app in apps:
-                    three, rows3, one, rows1 = measure_memory(app, state, display, args.memory_settle)
-                    print(f"{state}, {app}: three windows (popup, detail, settings):")
-                    print_rows(rows3)
-                    print(f"  Pss {three:.1f} MiB")
-                    print(f"{state}, {app}: one window (popup):")
-                    print_rows(rows1)
-                    print(f"  Pss {one:.1f} MiB")
-                    print(f"  Ratio three windows / one: {three / one:.2f} (goal <= {GOALS['ratio']})")
+            for day in days:
+                for state in dict.fromkeys("signed-in" if state == "all-day" else state for state in states):
+                    for app in apps:
+                        three, rows3, one, rows1 = measure_memory(app, state, display, args.memory_settle,
+                                                                  saved_days[day])
+                        print(f"{state}, day {day}, {app}: three windows (popup, detail, settings):")
+                        print_rows(rows3)
+                        print(f"  Pss {three:.1f} MiB")
+                        print(f"{state}, day {day}, {app}: one window (popup):")
+                        print_rows(rows1)
+                        print(f"  Pss {one:.1f} MiB")
+                        print(f"  Ratio three windows / one: {three / one:.2f} (goal <= {GOALS['ratio']})")
     finally:
         xvfb.terminate()
         xvfb.wait()
 
     print(f"Summary (idle {args.idle:.0f} s after {args.settle:.0f} s; load = 1-minute load average):")
-    print(f"  {'state':<11} {'round':>5}  {'load start':>10} {'load end':>8}  {'tree CPU s':>10}"
+    print(f"  {'state':<11} {'day':>5} {'round':>5}  {'load start':>10} {'load end':>8}  {'tree CPU s':>10}"
           f" {'% of a core':>11} {'goal':>5}  app")
     for m in results:
-        print(f"  {m['state']:<11} {m['round']:>5}  {m['load_start']:>10.2f} {m['load_end']:>8.2f}"
+        print(f"  {m['state']:<11} {m['day']:>5} {m['round']:>5}  {m['load_start']:>10.2f} {m['load_end']:>8.2f}"
               f"  {m['cpu_s']:>10.2f} {m['percent']:>11.3f} {CPU_GOALS[m['state']]:>5}  {m['app']}")
 
 

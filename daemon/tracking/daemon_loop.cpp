@@ -15,6 +15,7 @@
 #include "tracking/input_lines.hpp"
 #include "tracking/sign_in.hpp"
 #include "tracking/state_store.hpp"
+#include "tracking/status_gate.hpp"
 #include "tracking/status_report.hpp"
 #include "util/log.hpp"
 #include "util/time_format.hpp"
@@ -53,7 +54,10 @@ class LineOutput {
 class Daemon {
  public:
   explicit Daemon(const DaemonOptions& options)
-      : options_(options), output_(options.output_fd), settings_source_(log_line) {}
+      : options_(options),
+        output_(options.output_fd),
+        settings_source_(log_line),
+        status_gate_(options.status_refresh) {}
 
   int run();
 
@@ -64,7 +68,7 @@ class Daemon {
   Next handle_line(std::string_view line);
   Next apply(const InputCommand& command);
   void on_timer();
-  void roll_over();
+  bool roll_over();
   void apply_settings(const DaemonSettings& settings);
   void report();
   void save();
@@ -80,6 +84,7 @@ class Daemon {
   std::optional<StateStore> store_;
   std::optional<DayTracker> tracker_;
   SignIn sign_in_;
+  StatusGate status_gate_;
   std::chrono::steady_clock::time_point next_status_;
   bool dirty_ = false;
   bool save_failed_ = false;
@@ -105,7 +110,12 @@ void Daemon::start() {
   if (sign_in_.authenticated) log_line(authenticated_line(sign_in_));
   output_.write(started_line());
   report();
-  if (!sign_in_.authenticated) output_.write(error_line(not_authenticated_message(sign_in_)));
+  if (!sign_in_.authenticated) {
+    output_.write(error_line(not_authenticated_message(sign_in_)));
+    // The application counts the daemon as stopped after an error until
+    // the next report says otherwise.
+    status_gate_.forget();
+  }
   save();
 }
 
@@ -153,8 +163,15 @@ Daemon::Next Daemon::apply(const InputCommand& command) {
 
 void Daemon::on_timer() {
   if (auto settings = settings_source_.refresh()) apply_settings(*settings);
-  roll_over();
-  report();
+  // Between two lines only a new day changes the figures (every line that
+  // changed them was reported at once): the report is made only then, or
+  // when the gate would let an unchanged one out.
+  const bool new_day = roll_over();
+  if (new_day || status_gate_.due(std::chrono::steady_clock::now())) {
+    report();
+  } else {
+    next_status_ = std::chrono::steady_clock::now() + options_.status_interval;
+  }
   save();
 }
 
@@ -162,14 +179,16 @@ void Daemon::on_timer() {
 // (one that starts a day behind before it syncs, a restored virtual
 // machine, a time-zone change after midnight). Its file is set aside, as a
 // broken one is, rather than overwritten with today's empty day.
-void Daemon::roll_over() {
+bool Daemon::roll_over() {
   const std::int64_t now = wall_now_ms();
   const std::string tracked = tracker_->day().date;
   if (const std::string today = calendar_.date_of(now); store_ && !tracked.empty() && tracked > today) {
     save();  // what the later day gained since its last save goes aside with it
     store_->set_aside_later_day(tracked, today);
   }
-  if (tracker_->roll_over(now)) dirty_ = true;
+  if (!tracker_->roll_over(now)) return false;
+  dirty_ = true;
+  return true;
 }
 
 void Daemon::apply_settings(const DaemonSettings& settings) {
@@ -180,9 +199,10 @@ void Daemon::apply_settings(const DaemonSettings& settings) {
 }
 
 void Daemon::report() {
-  output_.write(status_update_line(
-      build_status_update(*tracker_, ReportContext{sign_in_.authenticated, wall_now_ms()})));
-  next_status_ = std::chrono::steady_clock::now() + options_.status_interval;
+  const auto now = std::chrono::steady_clock::now();
+  auto update = build_status_update(*tracker_, ReportContext{sign_in_.authenticated, wall_now_ms()});
+  if (status_gate_.admit(update, now)) output_.write(status_update_line(std::move(update)));
+  next_status_ = now + options_.status_interval;
 }
 
 void Daemon::save() {

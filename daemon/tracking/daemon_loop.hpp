@@ -16,6 +16,9 @@ struct DaemonOptions {
   // Where the day is kept; none: state_dir().
   std::optional<std::filesystem::path> state_dir;
   std::chrono::milliseconds status_interval{5000};
+  // An unchanged report is repeated only this often, so that its generation
+  // time stays well inside the pages' five minutes of "current".
+  std::chrono::milliseconds status_refresh{60000};
   // How long a starting copy waits for the previous one to let go of the state.
   std::chrono::milliseconds lock_wait{3000};
 };

@@ -34,6 +34,8 @@ struct StatusUpdate {
   double tracked_minutes_today = 0;
   std::optional<double> leverage_ratio;  // not measured here: always null
   std::string sessions_generated_at;
+
+  bool operator==(const StatusUpdate&) const = default;
 };
 
 struct StartedNotice {

@@ -18,8 +18,11 @@ bool DayTracker::on_focus(const FocusSample& sample) {
   const std::int64_t t = sample.at_ms;
   const std::string date = calendar_.date_of(t);
   if (!day_.date.empty() && date < day_.date) return false;
-  if (date != day_.date) start_day(date);
+  bool changed = date != day_.date;
+  if (changed) start_day(date);
 
+  // Only a counting memo credits time.
+  const bool was_counting = day_.last_focus && day_.last_focus->counting;
   if (const auto& last = day_.last_focus;
       last && last->counting && t > last->at_ms && t - last->at_ms <= settings_.max_gap_ms) {
     // Only the part after local midnight belongs to today, and none of
@@ -28,12 +31,17 @@ bool DayTracker::on_focus(const FocusSample& sample) {
     if (!day_.sessions.empty()) from = std::max(from, day_.sessions.back().last_active_ms);
     if (auto app = identity_of(*last); app && from < t) credit(*app, last->bundle_id, from, t);
   }
-  end_session_if_timed_out(t);
+  if (end_session_if_timed_out(t)) changed = true;
 
   FocusMemo memo{t, sample.app_name, sample.bundle_id, sample.is_dev_tool, false};
   memo.counting = !paused_ && !sample.is_idle && identity_of(memo).has_value();
+  // A memo that does not count is read for nothing but that: one such in
+  // place of another changes nothing that is kept or reported, so the day
+  // need not be saved or reported again for it (the application repeats
+  // the frontmost application every 30 s all day).
+  changed = changed || was_counting || memo.counting;
   day_.last_focus = std::move(memo);
-  return true;
+  return changed;
 }
 
 bool DayTracker::set_paused(bool paused) {

@@ -40,7 +40,8 @@ class DayTracker {
 
   // Applies one notification. A sample of an earlier local day than the
   // tracked one is ignored; one of a later day starts that day first.
-  // Returns whether anything changed.
+  // Returns whether anything changed, leaving out the time of a sample that
+  // counts nothing after one that counted nothing either.
   bool on_focus(const FocusSample& sample);
 
   // Pausing drops the interval since the last notification; after

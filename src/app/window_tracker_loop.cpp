@@ -15,11 +15,18 @@ struct TrackerState {
   MonotonicClock::time_point last_send_instant;
 };
 
+// Every field the daemon reads: two windows of one bundle identifier (two
+// Electron applications, one GTK id under two window classes) may differ in
+// name and verdict, and the daemon books by name as well.
+bool differs_for_daemon(const ActiveWindow& a, const ActiveWindow& b) {
+  return a.app_name != b.app_name || a.bundle_id != b.bundle_id ||
+         a.is_dev_tool != b.is_dev_tool || a.is_idle != b.is_idle;
+}
+
 bool should_send(const TrackerState& state, const ActiveWindow& snapshot,
                  MonotonicClock::time_point now) {
   if (!state.last_sent) return true;
-  if (snapshot.bundle_id != state.last_sent->bundle_id) return true;
-  if (snapshot.is_idle != state.last_sent->is_idle) return true;
+  if (differs_for_daemon(snapshot, *state.last_sent)) return true;
   // Whole seconds: 29.999 s does not count as 30.
   return std::chrono::duration_cast<std::chrono::seconds>(now - state.last_send_instant) >=
          window_focus_repeat;

@@ -1,7 +1,10 @@
 #pragma once
 // The task that tells the daemon ("windowFocus") and the pages
 // ("window-changed") which application is in front and whether the user is
-// idle. It ticks every 5 s and never ends on its own.
+// idle. It ticks every 5 s and never ends on its own. The pages hear of a
+// new bundle identifier; the daemon of any change in what it is sent (name,
+// bundle identifier, verdict, idle state), and again 30 s after the last
+// send.
 
 #include <chrono>
 #include <functional>

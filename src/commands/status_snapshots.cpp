@@ -22,40 +22,64 @@ bool any_session_unpriced(const std::vector<SessionWithBlocks>& sessions) {
 
 }  // namespace
 
+void complete_sessions_response(SessionsWithBlocksResponse& response) {
+  response.total_cost_usd = total_session_cost(response.sessions);
+  response.has_unpriced_usage = any_session_unpriced(response.sessions);
+}
+
+SidecarStatus copy_status(const SidecarState& s) {
+  return SidecarStatus{s.running, s.authenticated, s.paused, s.active_runs, s.last_error};
+}
+
+TodayStats copy_today_stats(const SidecarState& s) {
+  return TodayStats{s.total_ticks, s.total_hours, s.current_session_hours, s.session_count,
+                    s.activity_breakdown};
+}
+
+std::vector<DayActivityRun> copy_day_activity(const SidecarState& s) { return s.day_activity; }
+
+std::vector<LocalStreamSummary> copy_stream_summaries(const SidecarState& s) {
+  return s.active_stream_summaries;
+}
+
+SessionsWithBlocksResponse copy_sessions(const SidecarState& s) {
+  SessionsWithBlocksResponse response;
+  if (s.sessions_with_blocks) response.sessions = *s.sessions_with_blocks;
+  response.tracked_minutes_today = s.tracked_minutes_today.value_or(0.0);
+  response.leverage_ratio = s.leverage_ratio;
+  response.generated_at = s.sessions_generated_at.value_or(std::string());
+  return response;
+}
+
 asio::awaitable<SidecarStatus> status_snapshot(SharedSidecarState& state) {
   auto s = co_await state.lock();
-  co_return SidecarStatus{s->running, s->authenticated, s->paused, s->active_runs, s->last_error};
+  co_return copy_status(*s);
 }
 
 asio::awaitable<TodayStats> today_stats_snapshot(SharedSidecarState& state) {
   auto s = co_await state.lock();
-  co_return TodayStats{s->total_ticks, s->total_hours, s->current_session_hours, s->session_count,
-                       s->activity_breakdown};
+  co_return copy_today_stats(*s);
 }
 
 asio::awaitable<std::vector<DayActivityRun>> day_activity_snapshot(SharedSidecarState& state) {
   auto s = co_await state.lock();
-  co_return s->day_activity;
+  co_return copy_day_activity(*s);
 }
 
 asio::awaitable<std::vector<LocalStreamSummary>> stream_summaries_snapshot(
     SharedSidecarState& state) {
   auto s = co_await state.lock();
-  co_return s->active_stream_summaries;
+  co_return copy_stream_summaries(*s);
 }
 
 asio::awaitable<SessionsWithBlocksResponse> sessions_snapshot(SharedSidecarState& state) {
   SessionsWithBlocksResponse response;
   {
     auto s = co_await state.lock();
-    if (s->sessions_with_blocks) response.sessions = *s->sessions_with_blocks;
-    response.tracked_minutes_today = s->tracked_minutes_today.value_or(0.0);
-    response.leverage_ratio = s->leverage_ratio;
-    response.generated_at = s->sessions_generated_at.value_or(std::string());
+    response = copy_sessions(*s);
   }
   // Derived from the copy, after the lock is released.
-  response.total_cost_usd = total_session_cost(response.sessions);
-  response.has_unpriced_usage = any_session_unpriced(response.sessions);
+  complete_sessions_response(response);
   co_return response;
 }
 

@@ -92,6 +92,15 @@ struct JsonRecord<SessionsWithBlocksResponse> {
   };
 };
 
+// The copies themselves, for a caller that already holds the lock.
+SidecarStatus copy_status(const SidecarState& state);
+TodayStats copy_today_stats(const SidecarState& state);
+std::vector<DayActivityRun> copy_day_activity(const SidecarState& state);
+std::vector<LocalStreamSummary> copy_stream_summaries(const SidecarState& state);
+SessionsWithBlocksResponse copy_sessions(const SidecarState& state);
+// The cost total and the unpriced flag, from the copied sessions.
+void complete_sessions_response(SessionsWithBlocksResponse& response);
+
 asio::awaitable<SidecarStatus> status_snapshot(SharedSidecarState& state);
 asio::awaitable<TodayStats> today_stats_snapshot(SharedSidecarState& state);
 asio::awaitable<std::vector<DayActivityRun>> day_activity_snapshot(SharedSidecarState& state);

@@ -31,6 +31,34 @@ struct DaemonInput {
   std::uint64_t generation;
 };
 
+// The flags a "statusUpdate" set, each none when it did not carry it: the
+// one part of a report that other writers reset in between (a restart, an
+// error, the end of the daemon's output).
+struct StatusFlags {
+  std::optional<bool> running;
+  std::optional<bool> authenticated;
+  std::optional<bool> paused;
+  std::optional<std::uint32_t> active_runs;
+};
+
+// The last "statusUpdate" applied, as the text of its line.
+struct AppliedStatusUpdate {
+  std::string line;
+  StatusFlags flags;
+};
+
+// The status commands' answers, written at most once per report read: the
+// pages poll them every few seconds and a big day makes them large. Every
+// report that is read empties them (and moves `figures_read` on, so that an
+// answer written from an older copy is not kept).
+struct StatusAnswers {
+  std::uint64_t figures_read = 0;
+  std::shared_ptr<const std::string> today_stats;
+  std::shared_ptr<const std::string> day_activity;
+  std::shared_ptr<const std::string> stream_summaries;
+  std::shared_ptr<const std::string> sessions;
+};
+
 struct SidecarState {
   // Present while a daemon is connected. Owned here alone (the record is
   // move-only), so that dropping it really closes the daemon's input.
@@ -52,6 +80,9 @@ struct SidecarState {
   std::optional<std::string> sessions_generated_at;
   std::optional<double> tracked_minutes_today;
   std::optional<double> leverage_ratio;
+
+  std::optional<AppliedStatusUpdate> last_status_update;
+  StatusAnswers answers;
 };
 
 class SharedSidecarState {

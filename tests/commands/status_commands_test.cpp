@@ -11,6 +11,7 @@
 
 #include "command_harness.hpp"
 #include "records/record_fixtures.hpp"
+#include "commands/status_snapshots.hpp"
 #include "sidecar/protocol.hpp"
 
 namespace fw {
@@ -116,6 +117,72 @@ TEST(StatusCommands, SessionsReportedAsNullAnswerAnEmptyListAndKeepTheTime) {
   report(h, {{"sessions_with_blocks", nullptr}, {"leverage_ratio", nullptr}});
   EXPECT_EQ(h.call("get_sessions_with_blocks"),
             resolved(R"({"tracked_minutes_today":5.0,"leverage_ratio":null,"total_cost_usd":0.0,"has_unpriced_usage":false,"sessions":[],"generated_at":"g1"})"));
+}
+
+// The answers of the figures are written once per report: a second call
+// hands out the same text, and the next report's figures replace it. Each
+// equals the answer written afresh from the state.
+TEST(StatusCommands, AnswersAreWrittenOncePerReportAndFollowTheNext) {
+  CommandHarness h;
+  auto fresh = [&](const std::string& command) {
+    std::string out;
+    h.with_state([&](SidecarState& s) {
+      if (command == "get_today_stats") write_json(out, copy_today_stats(s));
+      if (command == "get_day_activity") write_json(out, copy_day_activity(s));
+      if (command == "get_active_stream_summaries") write_json(out, copy_stream_summaries(s));
+      if (command == "get_sessions_with_blocks") {
+        auto response = copy_sessions(s);
+        complete_sessions_response(response);
+        write_json(out, response);
+      }
+    });
+    return out;
+  };
+  auto kept = [&] {
+    std::vector<const std::string*> texts;
+    h.with_state([&](SidecarState& s) {
+      for (const auto& a : {s.answers.today_stats, s.answers.day_activity,
+                            s.answers.stream_summaries, s.answers.sessions}) {
+        texts.push_back(a.get());
+      }
+    });
+    return texts;
+  };
+  json session = test::session_json("s1");
+  session["estimated_cost_usd"] = 0.5;
+  json reports[] = {
+      {{"total_ticks", 1}, {"sessions_generated_at", "g1"}, {"activity_breakdown", {{"coding", 1}}}},
+      {{"day_activity", json::array({test::day_activity_run_json()})},
+       {"active_stream_summaries", json::array({test::stream_json("ls1")})},
+       {"sessions_with_blocks", json::array({session})},
+       {"sessions_generated_at", "g2"}},
+      {{"total_ticks", 2}, {"leverage_ratio", 1.5}},
+      {{"sessions_with_blocks", nullptr}, {"day_activity", json::array()}},
+  };
+  const std::vector<std::string> commands = {"get_today_stats", "get_day_activity",
+                                             "get_active_stream_summaries",
+                                             "get_sessions_with_blocks"};
+  std::vector<std::string> before(commands.size());
+  for (std::size_t r = 0; r < std::size(reports); ++r) {
+    SCOPED_TRACE("report " + std::to_string(r + 1));
+    report(h, reports[r]);
+    for (const auto* text : kept()) EXPECT_EQ(text, nullptr);
+    std::vector<std::string> now;
+    for (const auto& command : commands) now.push_back(fresh(command));
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+      EXPECT_EQ(h.call(commands[c]), resolved(now[c])) << commands[c];
+    }
+    const auto first_texts = kept();
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+      EXPECT_NE(first_texts[c], nullptr) << commands[c];
+      EXPECT_EQ(h.call(commands[c]), resolved(now[c])) << commands[c];
+    }
+    EXPECT_EQ(kept(), first_texts);  // not written again
+    if (r == 1) {
+      for (std::size_t c = 1; c < commands.size(); ++c) EXPECT_NE(now[c], before[c]) << commands[c];
+    }
+    before = now;
+  }
 }
 
 // A command that arrives while another task holds the lock waits without

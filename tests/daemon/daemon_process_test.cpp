@@ -421,6 +421,31 @@ TEST_P(SpecialDaemonFile, TheDaemonStartsWithoutItAndLeavesItAlone) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SpecialDaemonFile, ::testing::ValuesIn(test_support::all_special_files()),
                          test_support::special_file_row_name);
 
+// Samples that change no figure (the browser in front, a development tool
+// brought to front) write no report; counted time does. After the "error"
+// that a daemon without a sign-in writes, the next report goes out even so:
+// the application counts the daemon as stopped until it hears again.
+TEST_F(DaemonProcessTest, AReportGoesOutAtTheStartAndThenOnlyWhenItsFiguresChange) {
+  const std::vector<std::string> lines = {firefox(0), firefox(20), code(40), code(50),
+                                          code(60),   firefox(70), firefox(80)};
+  struct Case {
+    bool signed_in;
+    std::vector<std::string> methods;
+  };
+  const std::string s = "statusUpdate";
+  for (const Case& c : {Case{true, {"started", s, s, s, s}},
+                        Case{false, {"started", s, "error", s, s, s, s}}}) {
+    SCOPED_TRACE(c.signed_in ? "signed in" : "signed out");
+    if (c.signed_in) write_sign_in(env.home, "dev@example.com");
+    fs::remove_all(env.data_home);
+    auto back = run(lines);
+    EXPECT_EQ(back.methods, c.methods);
+    EXPECT_EQ(back.state.total_ticks, 3u);
+    EXPECT_EQ(back.state.active_runs, 0u);
+    fs::remove_all(env.home / ".config");
+  }
+}
+
 TEST_F(DaemonProcessTest, ASignedInUserIsAnnouncedAndTheKeyGoesNowhere) {
   write_sign_in(env.home, "dev@example.com");
   auto back = run({code(0), code(20)});

@@ -190,5 +190,31 @@ TEST_F(DayTrackerTest, AClockSetBackNeverCountsTimeTwice) {
   EXPECT_TRUE(tracking_day_from_text(tracking_day_to_text(tracker.day())).ok());
 }
 
+// Whether a sample changed the day: a sample that counts nothing after one
+// that counted nothing changes nothing worth saving or reporting, whatever
+// its time or application; the end of a session by the idle time-out does.
+TEST_F(DayTrackerTest, ASampleThatCountsNothingAfterOneThatCountedNothingChangesNothing) {
+  auto tracker = make();
+  const std::pair<FocusSample, bool> steps[] = {
+      {browser(ten_am), true},  // the first sample starts the day
+      {browser(ten_am + 20 * s), false},
+      {code(ten_am + 40 * s, true), false},  // idle in the editor: not counting
+      {code(ten_am + 60 * s), true},         // counting from here on
+      {code(ten_am + 80 * s), true},
+      {browser(ten_am + 100 * s), true},  // credits the editor's last 20 s
+      {browser(ten_am + 120 * s), false},
+      {FocusSample{ten_am + 140 * s, "Chromium", "chromium", false, false}, false},
+      {browser(ten_am + 20 * minute), true},  // the session timed out
+      {browser(ten_am + 21 * minute), false},
+  };
+  for (const auto& [sample, changed] : steps) {
+    SCOPED_TRACE(sample.at_ms - ten_am);
+    EXPECT_EQ(tracker.on_focus(sample), changed);
+  }
+  EXPECT_EQ(counted(tracker.day()), 40 * s);
+  ASSERT_EQ(tracker.day().sessions.size(), 1u);
+  EXPECT_TRUE(tracker.day().sessions[0].ended);
+}
+
 }  // namespace
 }  // namespace fw::daemon

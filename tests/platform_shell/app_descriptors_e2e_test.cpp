@@ -205,6 +205,71 @@ TEST_F(AppDescriptorsTest, AConnectFloodUnderTheDesktopLimitLeavesTheAppServingI
   for (const std::string& line : app->stderr_lines()) EXPECT_EQ(line.find("Too many open files"), std::string::npos);
 }
 
+TEST_F(AppDescriptorsTest, ConnectsUpToAFullDescriptorTablePauseTheWatchInsteadOfEndingTheApp) {
+  auto app = launch();
+  ASSERT_TRUE(app->started());
+  ASSERT_TRUE(test_support::eventually([&] { return detail_reports(*app).size() == 1; }, 45s))
+      << testing::PrintToString(app->stderr_lines());
+  ASSERT_TRUE(app->wait_for_stderr("[sidecar] Spawned successfully (pid: "));
+
+  // Room for twelve more descriptors, and connections that stay open until
+  // the instance drops them: the table fills with pending launches.
+  rlimit limit{};
+  ASSERT_EQ(::prlimit(app->pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+  rlimit tight = limit;
+  tight.rlim_cur = descriptor_targets(app->pid()).size() + 12;
+  ASSERT_EQ(::prlimit(app->pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+  const std::string socket_path = (sandbox_.root() / "runtime/ferrowatch/instance.sock").string();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  std::vector<int> held;
+  for (int i = 0; i < 400; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A full queue turns the connect away soon, so the 400 take seconds.
+    timeval tv{0, 20000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      held.push_back(fd);
+    } else {
+      ::close(fd);
+    }
+  }
+  EXPECT_FALSE(held.empty());
+  ASSERT_TRUE(app->running()) << testing::PrintToString(app->stderr_lines());
+  for (int fd : held) ::close(fd);
+
+  // Under the same limit the watch goes on: the next launch is answered.
+  EXPECT_EQ(launch()->wait_exit(), 0);
+  EXPECT_TRUE(app->running()) << testing::PrintToString(app->stderr_lines());
+  for (const std::string& line : app->stderr_lines()) EXPECT_EQ(line.find("Too many open files"), std::string::npos);
+}
+
+TEST_F(AppDescriptorsTest, AnInstanceFolderThatCannotServeEndsTheAppNamingTheCause) {
+  struct Case {
+    const char* name;
+    std::string runtime;  // XDG_RUNTIME_DIR
+    std::string line;     // on standard error
+  };
+  const fs::path broken = sandbox_.root() / "broken";
+  fs::create_directories(broken / "ferrowatch/instance.sock");
+  fs::permissions(broken, fs::perms::owner_all, fs::perm_options::replace);
+  fs::permissions(broken / "ferrowatch", fs::perms::owner_all, fs::perm_options::replace);
+  const std::vector<Case> cases = {
+      {"a missing runtime folder", (sandbox_.root() / "gone").string(),
+       "[ferrowatch] The runtime folder " + (sandbox_.root() / "gone").string() + " does not exist (XDG_RUNTIME_DIR)"},
+      {"a folder where the socket belongs", broken.string(),
+       "[ferrowatch] " + (broken / "ferrowatch/instance.sock").string() + " is a folder, not the instance's socket"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto app = sandbox_.launch({{"XDG_RUNTIME_DIR", c.runtime}});
+    EXPECT_EQ(app->wait_exit(), 1);
+    app->wait_for_stderr("[ferrowatch] ", 30s);
+    EXPECT_EQ(app->stderr_lines(), std::vector<std::string>{c.line});
+  }
+}
+
 TEST_F(AppDescriptorsTest, WebKitsProcessesHoldNoDescriptorTheAppsParentLeftOpen) {
   const fs::path marker = sandbox_.root() / "left-open-by-the-parent";
   sandbox_.dir().write(marker.filename().string(), "");

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "gtk_test_session.hpp"
 #include "platform/linux/single_instance.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fw {
@@ -290,6 +293,156 @@ TEST_F(SingleInstanceTest, TheFolderMustBePrivateToTheUser) {
     ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
   } else {
     ::unsetenv("XDG_RUNTIME_DIR");
+  }
+}
+
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheFolderIsAPrivateOneInTheUsersCache) {
+  const fs::path home = dir_.path() / "home";
+  fs::create_directories(home);
+  struct Case {
+    const char* name;
+    std::optional<std::string> runtime;  // XDG_RUNTIME_DIR
+    std::optional<std::string> cache;    // XDG_CACHE_HOME
+    fs::path expected;
+  };
+  const std::vector<Case> cases = {
+      {"neither set", std::nullopt, std::nullopt, home / ".cache/ferrowatch"},
+      {"a relative runtime folder counts as none", "run/user", std::nullopt, home / ".cache/ferrowatch"},
+      {"the cache folder set", std::nullopt, (dir_.path() / "cache").string(), dir_.path() / "cache/ferrowatch"},
+      {"a relative cache folder counts as none", std::nullopt, "cache", home / ".cache/ferrowatch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::ScopedEnv home_env("HOME", home.string());
+    test_support::ScopedEnv runtime_env("XDG_RUNTIME_DIR", c.runtime);
+    test_support::ScopedEnv cache_env("XDG_CACHE_HOME", c.cache);
+    Result<fs::path> folder = gtk::instance_folder();
+    ASSERT_TRUE(folder.ok()) << folder.error();
+    EXPECT_EQ(folder.value(), c.expected);
+    // Every folder made on the way is the user's alone, so no one else can
+    // have made one of them first.
+    for (fs::path at = c.expected; at != dir_.path() && at != home; at = at.parent_path()) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(at.c_str(), &st), 0) << at;
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << at;
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << at;
+    }
+    // The folder serves: the first launch becomes the instance there.
+    Result<gtk::InstanceClaim> claim = gtk::claim_single_instance(folder.value(), "");
+    ASSERT_TRUE(claim.ok()) << claim.error();
+    EXPECT_TRUE(claim.value().primary);
+    claim.value().primary.reset();
+    fs::remove_all(home / ".cache");
+    fs::remove_all(dir_.path() / "cache");
+  }
+}
+
+TEST_F(SingleInstanceTest, WhatKeepsTheInstanceFromStartingIsNamed) {
+  struct Case {
+    const char* name;
+    // Given the runtime folder to use, makes the obstacle; the message expected.
+    std::function<std::string(const fs::path& runtime)> obstacle;
+    bool held = false;  // another instance holds the lock
+  };
+  const std::vector<Case> cases = {
+      {"the runtime folder is missing",
+       [](const fs::path& runtime) {
+         fs::remove(runtime);
+         return "The runtime folder " + runtime.string() + " does not exist (XDG_RUNTIME_DIR)";
+       }},
+      {"a folder where the socket belongs",
+       [](const fs::path& runtime) {
+         fs::create_directories(runtime / "ferrowatch/instance.sock");
+         ::chmod((runtime / "ferrowatch").c_str(), 0700);
+         return (runtime / "ferrowatch/instance.sock").string() + " is a folder, not the instance's socket";
+       }},
+      {"a folder where the running instance's socket belongs",
+       [](const fs::path& runtime) {
+         fs::remove(runtime / "ferrowatch/instance.sock");
+         fs::create_directory(runtime / "ferrowatch/instance.sock");
+         return (runtime / "ferrowatch/instance.sock").string() + " is a folder, not the instance's socket";
+       },
+       true},
+      {"a socket path longer than a socket name allows",
+       [](const fs::path& runtime) {
+         const fs::path deep = runtime / std::string(100, 'd');
+         fs::create_directory(deep);
+         ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+         return (deep / "ferrowatch/instance.sock").string() + " is longer than a socket name allows (107 bytes)";
+       }},
+      {"a FIFO where the lock belongs",
+       [](const fs::path& runtime) {
+         fs::create_directory(runtime / "ferrowatch");
+         ::chmod((runtime / "ferrowatch").c_str(), 0700);
+         ::mkfifo((runtime / "ferrowatch/instance.lock").c_str(), 0600);
+         return (runtime / "ferrowatch/instance.lock").string() + " is not a regular file";
+       }},
+      {"a folder where the lock belongs",
+       [](const fs::path& runtime) {
+         fs::create_directories(runtime / "ferrowatch/instance.lock");
+         ::chmod((runtime / "ferrowatch").c_str(), 0700);
+         return "Cannot open " + (runtime / "ferrowatch/instance.lock").string() + ": Is a directory";
+       }},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path runtime = dir_.path() / ("run" + std::to_string(++row));
+    fs::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    test_support::ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.string());
+    std::optional<Result<gtk::InstanceClaim>> first;
+    if (c.held) {
+      Result<fs::path> folder = gtk::instance_folder();
+      ASSERT_TRUE(folder.ok()) << folder.error();
+      first.emplace(gtk::claim_single_instance(folder.value(), ""));
+      ASSERT_TRUE(first->ok()) << first->error();
+    }
+    const std::string expected = c.obstacle(runtime);
+    // As the application starts: the folder, then the claim in it.
+    Result<fs::path> folder = gtk::instance_folder();
+    Result<gtk::InstanceClaim> claim =
+        folder.ok() ? gtk::claim_single_instance(folder.value(), "") : Result<gtk::InstanceClaim>(fail(folder.error()));
+    ASSERT_FALSE(claim.ok()) << (claim.value().primary ? "became the instance" : "asked an instance to reopen");
+    EXPECT_EQ(claim.error(), expected);
+  }
+}
+
+TEST_F(SingleInstanceTest, ALaterLaunchGivesUpOnAStoppedInstanceAndSaysItDoesNotAnswer) {
+  struct Case {
+    const char* name;
+    bool fill_queue;  // the connect itself has to wait
+  };
+  for (const Case& c : {Case{"its connection queue full", true}, Case{"its connection queue with room", false}}) {
+    SCOPED_TRACE(c.name);
+    // A stopped instance: it holds the lock and its socket, and accepts nothing.
+    Result<gtk::InstanceClaim> first = gtk::claim_single_instance(dir_.path(), "");
+    ASSERT_TRUE(first.ok()) << first.error();
+    std::vector<int> queued;
+    while (c.fill_queue && queued.size() < 4096) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = (dir_.path() / "instance.sock").string();
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ASSERT_EQ(errno, EAGAIN) << std::strerror(errno);
+        ::close(fd);
+        break;
+      }
+      queued.push_back(fd);
+    }
+    auto later = std::async(std::launch::async, [&]() -> std::string {
+      Result<gtk::InstanceClaim> claim = gtk::claim_single_instance(dir_.path(), "stalled");
+      if (!claim.ok()) return claim.error();
+      return claim.value().primary ? "became the instance" : "answered";
+    });
+    const bool gave_up = later.wait_for(60s) == std::future_status::ready;
+    // Closing the socket ends a connect that would wait for good.
+    if (!gave_up) first.value().primary.reset();
+    EXPECT_TRUE(gave_up) << "still waiting after 60 s";
+    EXPECT_EQ(later.get(), "The running instance does not answer within 5 s");
+    for (int fd : queued) ::close(fd);
   }
 }
 

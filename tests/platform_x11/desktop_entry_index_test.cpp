@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,25 +133,203 @@ TEST(DesktopEntryIndexTest, AHiddenEntryDoesNotExist) {
   EXPECT_EQ(index.find_by_startup_wm_class("Shown")->id, "shown");
 }
 
-TEST(DesktopEntryIndexTest, RescansOnlyWhenAFolderChanged) {
+TEST(DesktopEntryIndexTest, SubfoldersGiveDesktopIdsJoinedWithHyphens) {
+  TempDir home, system;
+  home.write("applications/vendor/cursor.desktop", "[Desktop Entry]\nName=Cursor (home)\nStartupWMClass=Cursor\n");
+  system.write("applications/vendor-cursor.desktop", "[Desktop Entry]\nName=Cursor (system)\n");
+  system.write("applications/a/b/c.desktop", "[Desktop Entry]\nName=Deep\n");
+  // A Hidden entry in a subfolder deletes the same id in a later folder.
+  home.write("applications/kde4/old.desktop", "[Desktop Entry]\nHidden=true\n");
+  system.write("applications/kde4-old.desktop", "[Desktop Entry]\nName=Old\n");
+  system.write("applications/vendor/notes.txt", "[Desktop Entry]\nName=not an entry\n");
+  // A link back up is not followed.
+  fs::create_directory_symlink("..", system.path() / "applications/a/up");
+  DesktopEntryIndex index({home.path() / "applications", system.path() / "applications"});
+
+  struct Row {
+    const char* id;
+    std::optional<std::string> name;
+  };
+  const std::vector<Row> rows = {
+      {"vendor-cursor", "Cursor (home)"},  // the earlier folder wins, subfolder or not
+      {"a-b-c", "Deep"},
+      {"kde4-old", std::nullopt},
+      {"cursor", std::nullopt},
+      {"c", std::nullopt},
+      {"vendor-notes", std::nullopt},
+      {"a-up-a-b-c", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    std::optional<DesktopEntry> entry = index.find_by_id(row.id);
+    EXPECT_EQ(entry ? entry->name : std::nullopt, row.name);
+  }
+  ASSERT_TRUE(index.find_by_startup_wm_class("Cursor"));
+  EXPECT_EQ(index.find_by_startup_wm_class("Cursor")->id, "vendor-cursor");
+}
+
+TEST(DesktopEntryIndexTest, AWindowFindsItsEntryByStartupWMClassElseByDesktopId) {
+  TempDir home, system;
+  home.write("applications/dev.zed.Zed.desktop", "[Desktop Entry]\nName=Zed\n");
+  system.write("applications/alacritty.desktop", "[Desktop Entry]\nName=Alacritty\n");
+  system.write("applications/alacritty-work.desktop",
+               "[Desktop Entry]\nName=Alacritty (work)\nStartupWMClass=Alacritty\n");
+  system.write("applications/foot.desktop", "[Desktop Entry]\nName=Foot\n");
+  system.write("applications/Notes.desktop", "[Desktop Entry]\nName=Notes (capital)\n");
+  system.write("applications/notes.desktop", "[Desktop Entry]\nName=Notes (small)\n");
+  system.write("applications/gone.desktop", "[Desktop Entry]\nName=Gone\nHidden=true\n");
+  DesktopEntryIndex index({home.path() / "applications", system.path() / "applications"});
+
+  using S = std::optional<std::string>;
+  struct Row {
+    const char* label;
+    S wm_class;
+    S wm_instance;
+    S id;
+  };
+  const std::vector<Row> rows = {
+      {"id equal to the class", "dev.zed.Zed", "dev.zed.Zed", "dev.zed.Zed"},
+      {"id equal to the class in another case", "Dev.Zed.zed", S(), "dev.zed.Zed"},
+      {"StartupWMClass before an id", "Alacritty", "Alacritty", "alacritty-work"},
+      {"id equal to the instance", "Footclient", "foot", "foot"},
+      {"the class before the instance", "Foot", "notes", "foot"},
+      {"an id as written before one in another case", "notes", S(), "notes"},
+      {"two ids in another case: file-name order", "NOTES", S(), "Notes"},
+      {"a Hidden entry", "Gone", "gone", S()},
+      {"no entry", "XTerm", "xterm", S()},
+      {"no WM_CLASS", S(), S(), S()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::optional<DesktopEntry> entry = index.find_for_window(std::nullopt, row.wm_class, row.wm_instance).of_wm_class;
+    EXPECT_EQ(entry ? S(entry->id) : S(), row.id);
+  }
+}
+
+// inotify's IN_OPEN reports every open of a file or of the folder itself: a
+// stat does not open anything, a scan opens the folder and reads its files.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::vector<fs::path>& folders) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const fs::path& folder : folders) inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+  }
+  ~OpenWatch() { ::close(fd_); }
+  bool ok() const { return fd_ >= 0; }
+  // Whether anything was opened since the last call.
+  bool opened() {
+    bool any = false;
+    alignas(inotify_event) char buf[4096];
+    while (::read(fd_, buf, sizeof buf) > 0) any = true;
+    return any;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(DesktopEntryIndexTest, AChangedEntryIsSeenWithoutReadingUnchangedOnes) {
   TempDir dir;
   fs::path apps = dir.path() / "applications";
-  fs::create_directories(apps);
-  DesktopEntryIndex index({apps});
-  EXPECT_FALSE(index.find_by_id("zed"));
-
   dir.write("applications/zed.desktop", "[Desktop Entry]\nName=Zed\n");
-  fs::last_write_time(apps, fs::last_write_time(apps) + std::chrono::seconds(1));
-  ASSERT_TRUE(index.find_by_id("zed"));  // a new file is picked up
+  dir.write("applications/vendor/cursor.desktop", "[Desktop Entry]\nName=Cursor\n");
+  DesktopEntryIndex index({apps});
+  OpenWatch watch({apps, apps / "vendor"});
+  ASSERT_TRUE(watch.ok());
+  ASSERT_TRUE(index.find_by_id("zed"));
+  EXPECT_TRUE(watch.opened());  // the first look scans
 
-  // Editing a file in place leaves the folder's time alone: the cache holds.
-  auto stamp = fs::last_write_time(apps);
-  dir.write("applications/zed.desktop", "[Desktop Entry]\nName=Zed Preview\n");
-  fs::last_write_time(apps, stamp);
-  EXPECT_EQ(index.find_by_id("zed")->name, "Zed");
-
-  fs::last_write_time(apps, stamp + std::chrono::seconds(1));
-  EXPECT_EQ(index.find_by_id("zed")->name, "Zed Preview");
+  // Each step changes the folders as a user or a package does. Where only a
+  // file changes, the folders' times are put back where they were, so that
+  // only the file tells; where a folder changes, its time is moved on by a
+  // second, as a kernel whose timestamps are coarser than the test's steps
+  // would not.
+  auto keep_folder_times = [&](const std::function<void()>& change) {
+    auto top = fs::last_write_time(apps);
+    auto vendor = fs::last_write_time(apps / "vendor");
+    change();
+    fs::last_write_time(apps, top);
+    fs::last_write_time(apps / "vendor", vendor);
+  };
+  auto move_on = [](const fs::path& folder) {
+    fs::last_write_time(folder, fs::last_write_time(folder) + std::chrono::seconds(1));
+  };
+  auto append = [](const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::app) << text;
+  };
+  // Same size, old modification time: only the status-change time moves
+  // (written again until it has, on a kernel with coarse timestamps).
+  auto rewrite_keeping_mtime = [&](const std::string& relative, const std::string& text) {
+    fs::path file = apps.parent_path() / relative;
+    auto ctime = [&] {
+      struct stat st {};
+      ::stat(file.c_str(), &st);
+      return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    };
+    const auto before = ctime();
+    const auto mtime = fs::last_write_time(file);
+    for (;;) {
+      dir.write(relative, text);
+      fs::last_write_time(file, mtime);
+      if (ctime() != before) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  struct Row {
+    const char* label;
+    std::function<void()> change;
+    const char* id;
+    std::optional<std::string> name;
+  };
+  const std::vector<Row> rows = {
+      {"nothing changed", [] {}, "zed", "Zed"},
+      {"Hidden=true appended", [&] { keep_folder_times([&] { append(apps / "zed.desktop", "Hidden=true\n"); }); },
+       "zed", std::nullopt},
+      {"an entry in a subfolder edited",
+       [&] {
+         keep_folder_times([&] { dir.write("applications/vendor/cursor.desktop", "[Desktop Entry]\nName=Cursor 2\n"); });
+       },
+       "vendor-cursor", "Cursor 2"},
+      {"rewritten with its old modification time and size",
+       [&] {
+         keep_folder_times(
+             [&] { rewrite_keeping_mtime("applications/vendor/cursor.desktop", "[Desktop Entry]\nName=Kursor 2\n"); });
+       },
+       "vendor-cursor", "Kursor 2"},
+      {"a new file",
+       [&] {
+         dir.write("applications/top.desktop", "[Desktop Entry]\nName=Top\n");
+         move_on(apps);
+       },
+       "top", "Top"},
+      {"a new file in a subfolder",
+       [&] {
+         dir.write("applications/vendor/new.desktop", "[Desktop Entry]\nName=New\n");
+         move_on(apps / "vendor");
+       },
+       "vendor-new", "New"},
+      {"a new subfolder",
+       [&] {
+         dir.write("applications/other/x.desktop", "[Desktop Entry]\nName=X\n");
+         move_on(apps);
+       },
+       "other-x", "X"},
+      {"a file removed",
+       [&] {
+         fs::remove(apps / "vendor/new.desktop");
+         move_on(apps / "vendor");
+       },
+       "vendor-new", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    row.change();
+    std::optional<DesktopEntry> entry = index.find_by_id(row.id);
+    EXPECT_EQ(entry ? entry->name : std::nullopt, row.name);
+    // Looks while nothing changes stat the files and open none of them.
+    (void)watch.opened();
+    for (int i = 0; i < 3; ++i) index.find_by_id(row.id);
+    EXPECT_FALSE(watch.opened());
+  }
 }
 
 TEST(DesktopEntryIndexTest, EntriesThatAreNoRegularFilesArePassedOver) {
@@ -270,6 +454,11 @@ TEST(ResolveFrontmostApplicationTest, ApplicationIdThenDesktopEntryThenWMClass) 
       {"StartupWMClass matches the instance", {S(), S(), "crx_abc", "Google-chrome"}, "Calendar", "chrome-abc"},
       {"entry without Name", {S(), S(), "nameless", "Nameless"}, "Nameless", "nameless"},
       {"WM_CLASS only", {S(), S(), "xterm", "XTerm"}, "XTerm", "XTerm"},
+      {"WM_CLASS without its class part", {S(), S(), "xterm", S()}, "xterm", "xterm"},
+      {"desktop id equal to the class but for case", {S(), S(), "gnome-text-editor", "Org.gnome.TextEditor"},
+       "Text Editor", "org.gnome.TextEditor"},
+      {"desktop id equal to the instance", {S(), S(), "org.gnome.TextEditor", "Gnome-text-editor"}, "Text Editor",
+       "org.gnome.TextEditor"},
       {"nothing at all", {}, S(), S()},
   };
   for (const Row& row : rows) {
@@ -359,7 +548,7 @@ TEST(ResolveFrontmostApplicationTest, EveryIdentityOfTheWindowIsTested) {
        "kitty", "org.example.Term", true},
       {"an unlisted KDE desktop file over a listed instance",
        {S(), "org.example.Shell.desktop", "konsole", S()},
-       S(), "org.example.Shell", true},
+       "konsole", "org.example.Shell", true},
       {"a listed KDE desktop file", {S(), "org.kde.konsole", "konsole", "konsole"},
        "konsole", "org.kde.konsole", true},
       {"the file-transfer program called Warp", {"app.drey.Warp", S(), "warp", "Warp"},
@@ -369,6 +558,9 @@ TEST(ResolveFrontmostApplicationTest, EveryIdentityOfTheWindowIsTested) {
       {"a case variant of a fixed identifier", {S(), S(), "dev.zed.zed", "dev.zed.zed"},
        "dev.zed.zed", "dev.zed.zed", false},
       {"no entry, no listed name", {S(), S(), "xterm", "XTerm"}, "XTerm", "XTerm", false},
+      {"a listed instance without a class", {S(), S(), "kitty", S()}, "kitty", "kitty", true},
+      {"an instance without a class that an entry's id names", {S(), S(), "code", S()}, "Visual Studio Code",
+       "code", true},
       {"nothing at all", {}, S(), S(), false},
   };
   for (const Row& row : rows) {

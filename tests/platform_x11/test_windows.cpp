@@ -25,7 +25,9 @@ Window TestDisplay::create_window(const WindowProps& props, Window parent) {
   Window w = XCreateSimpleWindow(display_, parent == None ? root : parent, 0, 0, 100, 80, 0, 0, 0);
   if (props.gtk_application_id) set_text(display_, w, "_GTK_APPLICATION_ID", *props.gtk_application_id, "UTF8_STRING");
   if (props.kde_desktop_file) set_text(display_, w, "_KDE_NET_WM_DESKTOP_FILE", *props.kde_desktop_file, "UTF8_STRING");
-  if (props.wm_instance || props.wm_class) {
+  if (props.raw_wm_class) {
+    set_text(display_, w, "WM_CLASS", *props.raw_wm_class, "STRING");
+  } else if (props.wm_instance || props.wm_class) {
     // WM_CLASS: instance and class, each NUL-terminated.
     std::string value = props.wm_instance.value_or("");
     value.push_back('\0');

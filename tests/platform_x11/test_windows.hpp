@@ -14,6 +14,9 @@ struct WindowProps {
   std::optional<std::string> kde_desktop_file;
   std::optional<std::string> wm_instance;
   std::optional<std::string> wm_class;
+  // WM_CLASS exactly as these bytes, in place of instance and class: for
+  // values that do not hold two NUL-terminated strings.
+  std::optional<std::string> raw_wm_class = std::nullopt;
 };
 
 class TestDisplay {

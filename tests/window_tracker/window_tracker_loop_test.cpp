@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/window_tracker_loop.hpp"
+#include "support/fake_monotonic_clock.hpp"
 #include "util/log.hpp"
 
 namespace fw {
@@ -14,29 +15,8 @@ namespace {
 using namespace std::chrono_literals;
 using Dur = std::chrono::microseconds;
 
-// Thrown by the fake clock when the loop asks to wait past the test's end.
-struct LoopStopped {};
-
-class FakeClock final : public MonotonicClock {
- public:
-  explicit FakeClock(Dur horizon) : horizon_(horizon) {}
-
-  time_point now() override { return now_; }
-  asio::awaitable<void> wait_until(time_point deadline) override {
-    if (deadline - start_ > horizon_) throw LoopStopped{};
-    if (deadline > now_) now_ = deadline;
-    co_return;
-  }
-
-  void advance(Dur d) { now_ += d; }
-  Dur elapsed() const { return std::chrono::duration_cast<Dur>(now_ - start_); }
-
- private:
-  // An arbitrary, non-zero start: the loop must not assume the epoch.
-  time_point start_ = time_point(1000h);
-  time_point now_ = start_;
-  Dur horizon_;
-};
+using test_support::LoopStopped;
+using FakeClock = test_support::FakeMonotonicClock;
 
 ActiveWindow app(std::string name, std::optional<std::string> bundle, bool idle = false) {
   bool dev = bundle && is_dev_tool_bundle(*bundle);
@@ -146,10 +126,23 @@ TEST(WindowTrackerLoopTest, WhenItEmitsAndSends) {
       {"idle on and off",
        {{0s, code}, {102s, app("Code", "com.microsoft.VSCode", true)}, {203s, code}}, {}, {}, 215s,
        {0s, 30s, 60s, 90s, 105s, 135s, 165s, 195s, 205s}, {0s}, {}},
+      // The daemon books by name too: a switch between applications without
+      // bundle identifiers, or to another name under the same one, is sent,
+      // though the pages hear of neither.
       {"two applications without bundle identifiers",
-       {{0s, app("foo", std::nullopt)}, {12s, app("bar", std::nullopt)}}, {}, {}, 65s, {0s, 30s, 60s}, {}, {}},
+       {{0s, app("foo", std::nullopt)}, {12s, app("bar", std::nullopt)}}, {}, {}, 65s, {0s, 15s, 45s}, {}, {}},
       {"a new name under the same bundle identifier",
-       {{0s, code}, {7s, app("Code - Insiders", "com.microsoft.VSCode")}}, {}, {}, 35s, {0s, 30s}, {0s}, {}},
+       {{0s, code}, {7s, app("Code - Insiders", "com.microsoft.VSCode")}}, {}, {}, 45s, {0s, 10s, 40s}, {0s}, {}},
+      // One bundle identifier, two verdicts: the instance "code" or "slack"
+      // under the class "Electron" decides.
+      {"a development tool, then another application of the same bundle identifier",
+       {{0s, {"Electron", "Electron", true, true, false}}, {12s, {"Electron", "Electron", false, false, false}}},
+       {}, {}, 50s, {0s, 15s, 45s}, {0s}, {}},
+      {"a verdict that changes back and forth",
+       {{0s, {"Code", "org.example.Notes", true, true, false}},
+        {3s, {"Notes", "org.example.Notes", false, false, false}},
+        {8s, {"Code", "org.example.Notes", true, true, false}}},
+       {}, {}, 12s, {0s, 5s, 10s}, {0s}, {}},
       {"bundle identifier to none and back",
        {{0s, code}, {7s, app("foo", std::nullopt)}, {17s, code}}, {}, {}, 25s, {0s, 10s, 20s}, {0s, 10s, 20s}, {}},
       {"a write that blocks 12 s, nothing changes", {{0s, code}}, {}, {{0s, 12s}}, 35s, {0s, 30s}, {0s},

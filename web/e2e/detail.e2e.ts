@@ -93,6 +93,69 @@ describe('the detail window', () => {
     await page.close();
   });
 
+  it('draws the Connect page\'s muted texts at a contrast of at least 4.5 : 1 on what lies behind them', async () => {
+    const scenario = trackingDay();
+    scenario.replies.check_integrations = ok({ vscode: false, chrome: false, desktop: false });
+    const opened = await openPage(env.browser, env.server, '#/detail/connect', scenario, DETAIL_WINDOW);
+    const { page } = opened;
+    await page.getByText('0 of 3 set up').waitFor();
+    // Every muted text of the page, by what it reads, and how often it shows.
+    const muted: Array<[string, number]> = [
+      ['1', 1], // an open step's number, on the step's faint white circle
+      ['Mac App', 1], // an open step's label
+      ['0 of 3 set up', 1],
+      ['Not connected', 3], // the badges, faint white on the cards
+      ['Optional', 1], // the plain tag
+      ['We never read file contents — only metadata like app name, window title, and workspace path.', 1],
+    ];
+    const found = await page.evaluate((texts) => {
+      const canvas = document.createElement('canvas').getContext('2d', { willReadFrequently: true })!;
+      // Any CSS colour as sRGB red, green, blue (0 to 255) and alpha (0 to 1);
+      // a canvas reads back colours unpremultiplied.
+      const rgba = (css: string) => {
+        canvas.clearRect(0, 0, 1, 1);
+        canvas.fillStyle = css;
+        canvas.fillRect(0, 0, 1, 1);
+        const [r, g, b, a] = canvas.getImageData(0, 0, 1, 1).data;
+        return { rgb: [r, g, b], a: a / 255 };
+      };
+      const over = (top: { rgb: number[]; a: number }, under: number[]) =>
+        under.map((c, i) => top.rgb[i] * top.a + c * (1 - top.a));
+      const luminance = (rgb: number[]) => {
+        const [r, g, b] = rgb.map((c) => {
+          const s = c / 255;
+          return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      return texts.map(([text]) => {
+        const owners = Array.from(document.querySelectorAll<HTMLElement>('body *')).filter(
+          (el) =>
+            el.textContent?.trim() === text &&
+            Array.from(el.childNodes).some((n) => n.nodeType === Node.TEXT_NODE && n.textContent?.trim()),
+        );
+        return owners.map((el) => {
+          // What lies behind the text: the backgrounds of the element and its
+          // ancestors, laid over each other on the window's dark ground.
+          const fills = [];
+          for (let up: HTMLElement | null = el; up; up = up.parentElement) fills.push(rgba(getComputedStyle(up).backgroundColor));
+          const ground = fills.reduceRight((under, fill) => over(fill, under), [0, 0, 0]);
+          const colour = over(rgba(getComputedStyle(el).color), ground);
+          const [hi, lo] = [luminance(colour), luminance(ground)].sort((a, b) => b - a);
+          return Math.round(((hi + 0.05) / (lo + 0.05)) * 100) / 100;
+        });
+      });
+    }, muted);
+    const problems = muted.flatMap(([text, count], i) => [
+      ...(found[i].length === count ? [] : [`"${text}" shown ${found[i].length} times, not ${count}`]),
+      ...found[i].filter((ratio) => ratio < 4.5).map((ratio) => `"${text.slice(0, 30)}" at ${ratio} : 1`),
+    ]);
+    await page.screenshot({ path: join(OUTPUT, 'detail-connect-muted.png') });
+    expect(problems).toEqual([]);
+    expect(opened.errors).toEqual([]);
+    await page.close();
+  });
+
   it('shows the Connect page and opens the store pages', async () => {
     const scenario = trackingDay();
     scenario.replies.check_integrations = ok({ vscode: true, chrome: false, desktop: true });

@@ -67,6 +67,40 @@ const staleDay = (day: Scenario): Scenario => {
   return { ...day, replies: { ...day.replies, get_sessions_with_blocks: ok({ ...sessions, generated_at: stale }) } };
 };
 
+/**
+ * The long-text day with a dozen more short sessions earlier in the night,
+ * each without work blocks: the list of earlier sessions below the timeline
+ * is long enough for the track to be scrolled up to the top of what shows it.
+ */
+const busyDay = (day: Scenario): Scenario => {
+  const answer = (day.replies.get_sessions_with_blocks as { result: { sessions: object[] } }).result;
+  const midnight = new Date(day.now!).setHours(0, 0, 0, 0);
+  const at = (minute: number) => new Date(midnight + minute * 60000).toISOString();
+  const extra = Array.from({ length: 12 }, (_, i) => ({
+    id: `s-short-${i}`,
+    started_at: at(60 + i * 10),
+    ended_at: at(65 + i * 10),
+    is_active: false,
+    auto_minutes: 5,
+    tracked_in_window: 5,
+    tick_count: 5,
+    work_blocks: [],
+  }));
+  const sessions = { ...answer, sessions: [...answer.sessions, ...extra] };
+  return { ...day, replies: { ...day.replies, get_sessions_with_blocks: ok(sessions) } };
+};
+
+/** A busy day's timeline, its tooltips checked at every place of the track. */
+const busyTimeline = (page: string, hash: string, size: Case['size'], ready: string): Case => ({
+  page,
+  hash,
+  size,
+  ready,
+  named: [],
+  scenario: busyDay,
+  hoverBars: true,
+});
+
 const detailPages = (size: Case['size']): Case[] => [
   {
     page: 'home',
@@ -99,6 +133,11 @@ const detailPages = (size: Case['size']): Case[] => [
       { id: 'block-label', card: '[data-testid=block-row]', count: 5, ...LABEL },
       { id: 'tool-chip', card: '[data-testid=block-row]', count: 5, whole: true, oneLine: true, clear: true },
       { id: 'block-duration', card: '[data-testid=block-row]', count: 5, whole: true, oneLine: true, clear: true },
+      // The streams' figures stay whole; their labels give way.
+      { id: 'stream-label', card: '[data-testid=stream-row]', count: 4, minWidth: 48 },
+      { id: 'stream-range', card: '[data-testid=stream-row]', count: 4, whole: true, oneLine: true, clear: true },
+      { id: 'stream-duration', card: '[data-testid=stream-row]', count: 4, whole: true, oneLine: true, clear: true },
+      { id: 'stream-plans', card: '[data-testid=stream-row]', count: 2, whole: true, oneLine: true, clear: true },
     ],
   },
   {
@@ -155,8 +194,11 @@ const CASES: Case[] = [
       { id: 'recent-run', card: '.rounded-xl', count: 3, whole: true },
     ],
   },
+  busyTimeline('popup-busy', '', POPUP, '[data-testid=timeline-track]'),
   ...detailPages(DETAIL_MIN),
+  busyTimeline('home-busy', '#/detail', DETAIL_MIN, '[data-testid=featured-block]'),
   ...detailPages(DETAIL),
+  busyTimeline('home-busy', '#/detail', DETAIL, '[data-testid=featured-block]'),
   { page: 'settings-window', hash: '#/settings', size: SETTINGS, ready: 'text=payments_gateway', named: [] },
 ];
 
@@ -251,43 +293,111 @@ function namedProblems(named: Named[]): string[] {
 }
 
 /**
- * Hovers every bar of the timeline in turn: its tooltip, with the block's
- * whole label, stays inside the window and the page does not scroll sideways.
+ * Where the timeline's track is put before its bars are hovered: scrolled
+ * into view, with the track at the top or at the bottom of what its
+ * scrolling box shows, and with that box scrolled to its end.
  */
-async function tooltipProblems(page: Page, c: Case, name: string): Promise<string[]> {
+type TrackPlace = 'in view' | 'at the top' | 'at the bottom' | 'scrolled to the end';
+const TRACK_PLACES: TrackPlace[] = ['in view', 'at the top', 'at the bottom', 'scrolled to the end'];
+
+/**
+ * Scrolls the box that scrolls the track so that the track stands at
+ * `where`; tells whether the track can be seen there (scrolled to its end,
+ * a long page leaves it out of sight).
+ */
+function putTrack(where: TrackPlace): boolean {
+  const track = document.querySelector<HTMLElement>('[data-testid=timeline-track]')!;
+  let scroller = track.parentElement;
+  while (scroller && !(getComputedStyle(scroller).overflowY === 'auto' && scroller.scrollHeight > scroller.clientHeight)) {
+    scroller = scroller.parentElement;
+  }
+  if (!scroller) return true;
+  const box = scroller.getBoundingClientRect();
+  const bar = track.getBoundingClientRect();
+  const shift = {
+    'in view': 0,
+    'at the top': bar.top - box.top - 2,
+    'at the bottom': bar.bottom - box.bottom + 2,
+    'scrolled to the end': scroller.scrollHeight,
+  }[where];
+  scroller.scrollTop += shift;
+  const moved = track.getBoundingClientRect();
+  return moved.top >= box.top && moved.bottom <= box.bottom;
+}
+
+/**
+ * What is wrong with the tooltip now shown: it must lie wholly inside the
+ * part of the window that shows it (the window cut by every box that clips
+ * it), keep the block's label inside itself, and make nothing scroll
+ * sideways.
+ */
+function tooltipPlaceProblems(): string[] {
+  const out: string[] = [];
+  const el = document.querySelector<HTMLElement>('[role=tooltip]')!;
+  const tip = el.getBoundingClientRect();
+  const seen = { left: 0, top: 0, right: document.documentElement.clientWidth, bottom: document.documentElement.clientHeight };
+  for (let up = el.parentElement; up; up = up.parentElement) {
+    const style = getComputedStyle(up);
+    const box = up.getBoundingClientRect();
+    if (style.overflowX !== 'visible') {
+      seen.left = Math.max(seen.left, box.left + up.clientLeft);
+      seen.right = Math.min(seen.right, box.left + up.clientLeft + up.clientWidth);
+    }
+    if (style.overflowY !== 'visible') {
+      seen.top = Math.max(seen.top, box.top + up.clientTop);
+      seen.bottom = Math.min(seen.bottom, box.top + up.clientTop + up.clientHeight);
+    }
+  }
+  const r = (n: number) => Math.round(n);
+  if (tip.left < seen.left - 0.5 || tip.right > seen.right + 0.5 || tip.top < seen.top - 0.5 || tip.bottom > seen.bottom + 0.5) {
+    out.push(
+      `tooltip at ${r(tip.left)}..${r(tip.right)} x ${r(tip.top)}..${r(tip.bottom)}, ` +
+        `outside the visible ${r(seen.left)}..${r(seen.right)} x ${r(seen.top)}..${r(seen.bottom)}`,
+    );
+  }
+  const width = document.documentElement.clientWidth;
+  if (document.documentElement.scrollWidth !== width) out.push(`page ${document.documentElement.scrollWidth} wide`);
+  // A tooltip may stand out of its card, but no box may come to scroll sideways.
+  for (const box of Array.from(document.querySelectorAll<HTMLElement>('body *'))) {
+    const { overflowX } = getComputedStyle(box);
+    if ((overflowX === 'auto' || overflowX === 'scroll') && box.scrollWidth > box.clientWidth + 1) {
+      out.push(`${box.tagName.toLowerCase()} scrolls sideways: ${box.scrollWidth} > ${box.clientWidth}`);
+    }
+  }
+  const label = document.querySelector('[data-testid=tooltip-label]')!.getBoundingClientRect();
+  if (label.left < tip.left - 0.5 || label.right > tip.right + 0.5) out.push('label runs out of the tooltip');
+  return out;
+}
+
+/**
+ * Hovers every bar of the timeline in turn, with the track at each of its
+ * places: its tooltip, with the block's whole label, stays inside what the
+ * window shows of the page.
+ */
+async function tooltipProblems(page: Page, name: string): Promise<string[]> {
   const problems: string[] = [];
   const bars = page.getByTestId('timeline-bar');
   const count = await bars.count();
   if (count === 0) return ['no timeline bars'];
-  await bars.first().scrollIntoViewIfNeeded();
-  for (let i = 0; i < count; i++) {
-    const box = await bars.nth(i).boundingBox();
-    if (!box) continue;
-    // The middle of the bar's visible part: later bars lie above earlier ones.
-    await page.mouse.move(box.x + Math.min(box.width / 2, 2), box.y + box.height / 2);
-    const tip = page.getByRole('tooltip');
-    if (!(await tip.count())) {
-      problems.push(`bar ${i}: no tooltip`);
-      continue;
-    }
-    if (i === 0 || i === count - 1) await page.screenshot({ path: join(OUTPUT, `${name}-tooltip-${i}.png`) });
-    const found = await page.evaluate((width) => {
-      const out: string[] = [];
-      const tip = document.querySelector('[role=tooltip]')!.getBoundingClientRect();
-      if (tip.left < 0 || tip.right > width) out.push(`tooltip from ${tip.left} to ${tip.right} in ${width}`);
-      if (document.documentElement.scrollWidth !== width) out.push(`page ${document.documentElement.scrollWidth} wide`);
-      // A tooltip may stand out of its card, but no box may come to scroll sideways.
-      for (const el of Array.from(document.querySelectorAll<HTMLElement>('body *'))) {
-        const { overflowX } = getComputedStyle(el);
-        if ((overflowX === 'auto' || overflowX === 'scroll') && el.scrollWidth > el.clientWidth + 1) {
-          out.push(`${el.tagName.toLowerCase()} scrolls sideways: ${el.scrollWidth} > ${el.clientWidth}`);
-        }
+  for (const where of TRACK_PLACES) {
+    await page.mouse.move(0, 0);
+    await bars.first().scrollIntoViewIfNeeded();
+    if (!(await page.evaluate(putTrack, where))) continue;
+    for (let i = 0; i < count; i++) {
+      const box = await bars.nth(i).boundingBox();
+      if (!box) continue;
+      // The middle of the bar's visible part: later bars lie above earlier ones.
+      await page.mouse.move(box.x + Math.min(box.width / 2, 2), box.y + box.height / 2);
+      const tip = page.getByRole('tooltip');
+      if (!(await tip.count())) {
+        problems.push(`${where}, bar ${i}: no tooltip`);
+        continue;
       }
-      const label = document.querySelector('[data-testid=tooltip-label]')!.getBoundingClientRect();
-      if (label.left < tip.left - 0.5 || label.right > tip.right + 0.5) out.push('label runs out of the tooltip');
-      return out;
-    }, c.size.width);
-    problems.push(...found.map((p) => `bar ${i}: ${p}`));
+      if (i === 0 || i === count - 1) {
+        await page.screenshot({ path: join(OUTPUT, `${name}-tooltip-${where.replaceAll(' ', '-')}-${i}.png`) });
+      }
+      problems.push(...(await page.evaluate(tooltipPlaceProblems)).map((p) => `${where}, bar ${i}: ${p}`));
+    }
   }
   await page.mouse.move(0, 0);
   return problems;
@@ -332,7 +442,7 @@ describe('the pages with long texts and large figures', () => {
       expect(await page.evaluate(overflowingBoxes, c.widerContent)).toEqual([]);
       expect(await page.evaluate(namedProblems, c.named)).toEqual([]);
       expect(await page.evaluate(() => document.body.innerText)).not.toMatch(/NaN|Infinity|\de[+-]\d/);
-      if (c.hoverBars) expect(await tooltipProblems(page, c, name)).toEqual([]);
+      if (c.hoverBars) expect(await tooltipProblems(page, name)).toEqual([]);
       expect(opened.errors).toEqual([]);
       expect(opened.foreignRequests).toEqual([]);
       await page.close();

@@ -176,8 +176,14 @@ export function longTextScenario(): Scenario & { now: number; appName: string } 
               stream('st-1', 'claude-code', 'Reconcile multi-currency settlements in the invoice pipeline', {
                 agent_id: 'a1b2c3d4e5f6a7b8',
               }),
-              stream('st-2', 'codex-cli', 'fix/payments-gateway-service-retry-idempotency-keys-without-blanks'),
-              stream('st-3', 'gemini-cli', 'Document the customer billing platform settlement reconciliation flow'),
+              stream('st-2', 'codex-cli', 'fix/payments-gateway-service-retry-idempotency-keys-without-blanks', {
+                work_signature: { plan_count: 1234 },
+              }),
+              // A short stream: "49m" and a plan count beside a long label.
+              stream('st-3', 'gemini-cli', 'Document the customer billing platform settlement reconciliation flow', {
+                started_at: at(23, 8),
+                work_signature: { plan_count: 12 },
+              }),
               stream('st-4', 'claude-code', 'Child task', { parent_stream_id: 'st-1', status: 'idle' }),
             ],
           }),

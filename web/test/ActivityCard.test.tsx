@@ -199,6 +199,45 @@ describe('ActivityCard', () => {
     expect(within(tip).getByText('9m')).toBeInTheDocument();
   });
 
+  // A poll redraws the timeline under a resting pointer. The pointer rests
+  // on the bar of block "b" (10:30 to 10:40 AM); the next answer changes the
+  // blocks around it.
+  describe('a hovered bar across a poll', () => {
+    const a = timed(60, 50, { id: 'a', canonical_repo_name: 'acme/alpha' });
+    const b = timed(30, 20, { id: 'b', canonical_repo_name: 'acme/beta', auto_minutes: 7 });
+    const c = timed(10, 5, { id: 'c', canonical_repo_name: 'acme/gamma' });
+    const inserted = timed(45, 40, { id: 'new', canonical_repo_name: 'acme/inserted' });
+    it.each([
+      // name, the blocks of the next poll, the bars then (by block), the tooltip's lines or none
+      ['a block inserted before it', [a, inserted, b, c], ['0.4', '0.4', '1 raised', '0.4'], ['beta', '10m idle before']],
+      ['its block grown, as a new value', [a, { ...b, auto_minutes: 9 }, c], ['0.4', '1 raised', '0.4'], ['beta', '9m', '20m idle before']],
+      ['its block gone', [a, c], ['0.85', '0.85'], null],
+      ['its block gone, another in its place', [a, inserted, c], ['0.85', '0.85', '0.85'], null],
+    ] as const)('%s', async (_, next, looks, lines) => {
+      const user = userEvent.setup();
+      const day = (blocks: readonly ReturnType<typeof block>[]) => fresh([session({ work_blocks: [...blocks] })]);
+      const view = render(<ActivityCard runs={[]} todayActivity={day([a, b, c])} defaultExpanded={false} />);
+      await user.hover(screen.getAllByTestId('timeline-bar')[1]);
+      expect(screen.getByRole('tooltip')).toHaveTextContent('20m idle before');
+
+      view.rerender(<ActivityCard runs={[]} todayActivity={day(next)} defaultExpanded={false} />);
+      expect(screen.getAllByTestId('timeline-bar').map(look)).toEqual(looks);
+      const tip = screen.queryByRole('tooltip');
+      if (lines === null) {
+        expect(tip).toBeNull();
+        // Nor does it open again when the block comes back.
+        view.rerender(<ActivityCard runs={[]} todayActivity={day([a, b, c])} defaultExpanded={false} />);
+        expect(screen.queryByRole('tooltip')).toBeNull();
+        return;
+      }
+      expect(tip).not.toBeNull();
+      expect(within(tip!).getByTestId('tooltip-label')).toHaveTextContent(lines[0]);
+      expect(tip).toHaveTextContent('10:30 AM – 10:40 AM');
+      for (const line of lines.slice(1)) expect(tip).toHaveTextContent(line);
+      expect(tip).toHaveTextContent(/idle before/);
+    });
+  });
+
   it('draws the local runs with their legend and the last three runs', () => {
     render(<ActivityCard runs={runs} todayActivity={null} defaultExpanded={false} />);
     expect(screen.getByText('Live (local)')).toBeInTheDocument();

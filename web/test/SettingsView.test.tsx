@@ -38,7 +38,8 @@ const sent = (bridge: ReturnType<typeof installMockBridge>) =>
 const targetRows = () => screen.getAllByRole('checkbox').filter((box) => box.closest('label') !== null);
 const targetNames = () => targetRows().map((box) => box.closest('label')?.textContent);
 const targetTicks = () => targetRows().map((box) => (box as HTMLInputElement).checked);
-const folderNames = () => screen.queryAllByRole('button', { name: 'Remove' }).map((b) => b.previousSibling?.textContent);
+const removeButtons = () => screen.queryAllByRole('button', { name: /^Remove / });
+const folderNames = () => removeButtons().map((b) => b.previousSibling?.textContent);
 const idleField = () => screen.getByLabelText('Idle timeout (minutes)') as HTMLInputElement;
 const saveButton = () => screen.getByRole('button', { name: /^Sav/ });
 
@@ -71,7 +72,7 @@ describe('SettingsView loading', () => {
     const user = userEvent.setup();
     const first = await renderSettings({ get_config: NO_FILE });
     await user.click(screen.getByText('Claude Code'));
-    await user.click(screen.getAllByRole('button', { name: 'Remove' })[0]);
+    await user.click(removeButtons()[0]);
     expect(targetTicks()).toEqual([false, true]);
     first.view.unmount();
 
@@ -100,7 +101,7 @@ describe('SettingsView loading', () => {
   it('replaces edits made before the get_config answer with the answer', async () => {
     const { bridge } = await renderSettings({}, { deferred: ['get_config'] });
     fireEvent.click(screen.getByText('Codex CLI'));
-    fireEvent.click(screen.getAllByRole('button', { name: 'Remove' })[0]);
+    fireEvent.click(removeButtons()[0]);
     fireEvent.change(idleField(), { target: { value: '42' } });
     fireEvent.click(screen.getByLabelText('Debug logging'));
     expect(targetTicks()).toEqual([true, false]);
@@ -167,17 +168,28 @@ describe('SettingsView excluded folders', () => {
   it('removes the folder at the clicked position only, so one of two equal names stays', async () => {
     const user = userEvent.setup();
     await renderSettings({ get_config: stored({ excluded_folders: ['dist', 'build', 'dist', '.git'] }) });
-    await user.click(screen.getAllByRole('button', { name: 'Remove' })[2]);
+    await user.click(removeButtons()[2]);
     expect(folderNames()).toEqual(['dist', 'build', '.git']);
-    await user.click(screen.getAllByRole('button', { name: 'Remove' })[0]);
+    await user.click(removeButtons()[0]);
     expect(folderNames()).toEqual(['build', '.git']);
+  });
+
+  it('names each "Remove" button after its folder for assistive technology', async () => {
+    const user = userEvent.setup();
+    const folders = ['node_modules', '/home/me/my projects/generated', 'node_modules'];
+    await renderSettings({ get_config: stored({ excluded_folders: folders }) });
+    expect(removeButtons().map((b) => [b.textContent, b.getAttribute('aria-label')])).toEqual(
+      folders.map((folder) => ['Remove', `Remove ${folder}`]),
+    );
+    await user.click(screen.getByRole('button', { name: 'Remove /home/me/my projects/generated' }));
+    expect(folderNames()).toEqual(['node_modules', 'node_modules']);
   });
 
   it('shows nothing under the heading once every folder is removed, and sends an empty list', async () => {
     const user = userEvent.setup();
     const { bridge } = await renderSettings({ get_config: NO_FILE });
     for (let left = 5; left > 0; left--) {
-      await user.click(screen.getAllByRole('button', { name: 'Remove' })[left - 1]);
+      await user.click(removeButtons()[left - 1]);
     }
     const heading = screen.getByRole('heading', { name: 'Excluded Folders' });
     expect(heading.parentElement?.children).toHaveLength(1);
@@ -236,7 +248,7 @@ describe('SettingsView saving', () => {
     const user = userEvent.setup();
     const { bridge } = await renderSettings({ get_config: stored() }, { deferred: ['set_config'] });
     await user.click(screen.getByText('Codex CLI'));
-    await user.click(screen.getByRole('button', { name: 'Remove' }));
+    await user.click(removeButtons()[0]);
     fireEvent.change(idleField(), { target: { value: '30' } });
     await user.click(screen.getByLabelText('Debug logging'));
     const edited =

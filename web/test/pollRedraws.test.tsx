@@ -29,6 +29,30 @@ vi.mock('../src/format/streams', async (original) => {
   return { ...m, streamLabel: vi.fn(m.streamLabel) };
 });
 
+// Each drawing of a session card or a project row is counted by the id of
+// what it draws; the components keep their own comparison of props.
+const drawings = { cards: [] as string[], projects: [] as string[] };
+vi.mock('../src/sessions/SessionCard', async (original) => {
+  const m = await original<typeof import('../src/sessions/SessionCard')>();
+  const { memo } = await import('react');
+  const inner = (m.SessionCard as unknown as { type: (p: Parameters<typeof m.SessionCard>[0]) => unknown }).type;
+  const counted = (props: Parameters<typeof inner>[0]) => {
+    drawings.cards.push(props.session.id ?? '');
+    return inner(props);
+  };
+  return { ...m, SessionCard: memo(counted as never, (m.SessionCard as unknown as { compare: null }).compare ?? undefined) };
+});
+vi.mock('../src/sessions/ProjectRow', async (original) => {
+  const m = await original<typeof import('../src/sessions/ProjectRow')>();
+  const { memo } = await import('react');
+  const inner = (m.ProjectRow as unknown as { type: (p: Parameters<typeof m.ProjectRow>[0]) => unknown }).type;
+  const counted = (props: Parameters<typeof inner>[0]) => {
+    drawings.projects.push(props.project.id);
+    return inner(props);
+  };
+  return { ...m, ProjectRow: memo(counted as never, (m.ProjectRow as unknown as { compare: null }).compare ?? undefined) };
+});
+
 const NOW = Date.parse('2024-03-05T16:00:00Z');
 
 beforeEach(() => vi.useFakeTimers({ now: NOW }));
@@ -117,6 +141,24 @@ describe('a poll draws again what changed', () => {
     answer = day(change);
     await poll();
     expect(drawn()).toMatchObject(expected);
+  });
+
+  it.each<[string, (t: SessionsWithBlocksResponse) => void, { cards: string[]; projects: string[] }]>([
+    // The open session's length runs on with the clock: its card alone.
+    ['nothing changed', () => undefined, { cards: ['now'], projects: [] }],
+    ['generated_at only', (t) => void (t.generated_at = at(0.2)), { cards: ['now'], projects: [] }],
+    ['a block of one project changed', (t) => void (t.sessions![0].work_blocks![2].auto_minutes = 19), { cards: ['now'], projects: ['web'] }],
+    ['the ended session changed', (t) => void (t.sessions![1].work_blocks![0].auto_minutes = 90), { cards: ['morning', 'now'], projects: ['docs'] }],
+  ])('Sessions page, every row open: cards and project rows drawn again when %s', async (_, change, expected) => {
+    render(<SessionsPage />);
+    await settle();
+    for (const button of screen.getAllByRole('button', { expanded: false })) act(() => button.click());
+    expect(drawings.cards.length).toBeGreaterThan(0);
+    drawings.cards = [];
+    drawings.projects = [];
+    answer = day(change);
+    await poll();
+    expect({ cards: [...drawings.cards].sort(), projects: [...drawings.projects].sort() }).toEqual(expected);
   });
 
   it('still draws the view after an unchanged poll: aged data turns the activity card local', async () => {

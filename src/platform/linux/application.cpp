@@ -79,8 +79,10 @@ std::unique_ptr<gtk::PrimaryInstance> claim_instance_or_exit() {
   Result<gtk::InstanceClaim> claim =
       folder.ok() ? gtk::claim_single_instance(folder.value(), startup != nullptr ? startup : "")
                   : Result<gtk::InstanceClaim>(fail(folder.error()));
+  // The text names the cause: the folder, its lock or socket, or the
+  // running instance that does not answer.
   if (!claim.ok()) {
-    log_line("[ferrowatch] Cannot reach the running instance: " + claim.error());
+    log_line("[ferrowatch] " + claim.error());
     ::_exit(1);
   }
   if (!claim.value().primary) ::_exit(0);

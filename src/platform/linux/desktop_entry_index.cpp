@@ -1,6 +1,7 @@
 #include "platform/linux/desktop_entry_index.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "commands/text_file.hpp"
+#include "util/ascii_case.hpp"
 
 namespace fw {
 namespace {
@@ -128,9 +130,7 @@ DesktopEntryIndex::DesktopEntryIndex(std::vector<fs::path> application_dirs)
 std::optional<DesktopEntry> DesktopEntryIndex::find_by_id(std::string_view id) {
   std::lock_guard lock(mutex_);
   refresh_if_stale();
-  auto it = by_id_.find(std::string(id));
-  if (it == by_id_.end() || it->second.hidden) return std::nullopt;
-  return it->second;
+  return visible_by_id(std::string(id));
 }
 
 std::optional<DesktopEntry> DesktopEntryIndex::find_by_startup_wm_class(std::string_view wm_class) {
@@ -141,16 +141,58 @@ std::optional<DesktopEntry> DesktopEntryIndex::find_by_startup_wm_class(std::str
   return by_id_.at(it->second);
 }
 
-void DesktopEntryIndex::refresh_if_stale() {
-  std::vector<Stamp> stamps;
-  stamps.reserve(dirs_.size());
-  for (const fs::path& dir : dirs_) {
-    std::error_code ec;
-    fs::file_time_type t = fs::last_write_time(dir, ec);
-    stamps.push_back(ec ? Stamp() : Stamp(t));
+DesktopEntryIndex::WindowEntries DesktopEntryIndex::find_for_window(
+    const std::optional<std::string>& app_id, const std::optional<std::string>& wm_class,
+    const std::optional<std::string>& wm_instance) {
+  std::lock_guard lock(mutex_);
+  refresh_if_stale();
+  WindowEntries found;
+  if (app_id) found.of_app_id = visible_by_id(*app_id);
+  found.of_wm_class = entry_of_wm_class(wm_class, wm_instance);
+  return found;
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::entry_of_wm_class(
+    const std::optional<std::string>& wm_class, const std::optional<std::string>& wm_instance) const {
+  for (const std::optional<std::string>& name : {wm_class, wm_instance}) {
+    if (!name) continue;
+    if (auto it = id_by_wm_class_.find(*name); it != id_by_wm_class_.end()) return by_id_.at(it->second);
   }
-  if (scanned_ && stamps == stamps_) return;
-  stamps_ = std::move(stamps);
+  for (const std::optional<std::string>& name : {wm_class, wm_instance}) {
+    if (!name) continue;
+    if (std::optional<DesktopEntry> entry = visible_by_id(*name)) return entry;
+    if (auto it = id_by_lower_id_.find(ascii_lower(*name)); it != id_by_lower_id_.end()) {
+      return by_id_.at(it->second);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<DesktopEntry> DesktopEntryIndex::visible_by_id(const std::string& id) const {
+  auto it = by_id_.find(id);
+  if (it == by_id_.end() || it->second.hidden) return std::nullopt;
+  return it->second;
+}
+
+// One stat, following a symlinked entry to its file. The status-change time
+// catches a rewrite that kept the old modification time (tar and dpkg set
+// it from the archive).
+DesktopEntryIndex::Stamp DesktopEntryIndex::stamp_of(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  auto ns = [](const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  return {ns(st.st_mtim), ns(st.st_ctim), static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_dev)};
+}
+
+void DesktopEntryIndex::refresh_if_stale() {
+  if (scanned_ && std::all_of(stamps_.begin(), stamps_.end(), [](const auto& known) {
+        return stamp_of(known.first) == known.second;
+      })) {
+    return;
+  }
   scanned_ = true;
   rescan();
 }
@@ -158,27 +200,55 @@ void DesktopEntryIndex::refresh_if_stale() {
 void DesktopEntryIndex::rescan() {
   by_id_.clear();
   id_by_wm_class_.clear();
-  for (const fs::path& dir : dirs_) {
-    std::error_code ec;
-    std::vector<fs::path> files;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      if (it->path().extension() == ".desktop") files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());  // a fixed order for StartupWMClass ties
-    for (const fs::path& file : files) {
-      std::string id = file.stem().string();
-      if (by_id_.count(id)) continue;  // shadowed by an earlier folder
-      std::optional<std::string> text = read_file(file);
-      if (!text) continue;
-      std::optional<DesktopEntry> entry = parse_desktop_entry(id, *text);
-      if (!entry) continue;
-      if (!entry->hidden && entry->startup_wm_class && !entry->startup_wm_class->empty()) {
-        auto [it, added] = id_by_wm_class_.emplace(*entry->startup_wm_class, id);
-        if (!added && by_id_.at(it->second).no_display && !entry->no_display) it->second = id;
-      }
-      by_id_.emplace(id, std::move(*entry));
+  id_by_lower_id_.clear();
+  stamps_.clear();
+  for (const fs::path& dir : dirs_) scan_folder(dir, "");
+}
+
+// XDG: a file in a subfolder of applications/ has the desktop id of its
+// relative path with each "/" written "-".
+void DesktopEntryIndex::scan_folder(const fs::path& dir, const std::string& id_prefix) {
+  // Stamped before it is listed: a change made during the scan is seen by
+  // the next check. A folder that is missing is stamped too, so that its
+  // creation is seen.
+  stamps_.emplace_back(dir, stamp_of(dir));
+  std::vector<std::pair<std::string, fs::path>> files;
+  std::vector<std::pair<std::string, fs::path>> folders;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    std::string name = it->path().filename().string();
+    // Folder symlinks are not followed: a link back up would never end.
+    if (it->is_directory(type_ec) && !it->is_symlink(type_ec)) {
+      folders.emplace_back(std::move(name), it->path());
+    } else if (it->path().extension() == ".desktop") {
+      files.emplace_back(std::move(name), it->path());
     }
   }
+  // A fixed order for StartupWMClass ties and for two paths of one id.
+  std::sort(files.begin(), files.end());
+  std::sort(folders.begin(), folders.end());
+  for (const auto& [name, path] : files) {
+    add_entry(path, id_prefix + fs::path(name).stem().string());
+  }
+  for (const auto& [name, path] : folders) scan_folder(path, id_prefix + name + "-");
+}
+
+void DesktopEntryIndex::add_entry(const fs::path& file, std::string id) {
+  if (by_id_.count(id)) return;  // shadowed by an earlier folder
+  stamps_.emplace_back(file, stamp_of(file));
+  std::optional<std::string> text = read_file(file);
+  if (!text) return;
+  std::optional<DesktopEntry> entry = parse_desktop_entry(id, *text);
+  if (!entry) return;
+  if (!entry->hidden) {
+    if (entry->startup_wm_class && !entry->startup_wm_class->empty()) {
+      auto [it, added] = id_by_wm_class_.emplace(*entry->startup_wm_class, id);
+      if (!added && by_id_.at(it->second).no_display && !entry->no_display) it->second = id;
+    }
+    id_by_lower_id_.emplace(ascii_lower(id), id);
+  }
+  by_id_.emplace(std::move(id), std::move(*entry));
 }
 
 }  // namespace fw

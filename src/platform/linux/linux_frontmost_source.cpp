@@ -41,25 +41,24 @@ LinuxSessionConfig LinuxSessionConfig::from_environment() {
 FrontmostApplication resolve_frontmost_application(const X11WindowIdentity& window,
                                                    DesktopEntryIndex& entries) {
   FrontmostApplication app;
-  std::optional<DesktopEntry> entry;
-  std::optional<DesktopEntry> class_entry;
-  if (window.wm_class) class_entry = entries.find_by_startup_wm_class(*window.wm_class);
-  if (!class_entry && window.wm_instance) {
-    class_entry = entries.find_by_startup_wm_class(*window.wm_instance);
-  }
   std::optional<std::string> kde_desktop_id;
   if (window.kde_desktop_file) kde_desktop_id = desktop_id_of(*window.kde_desktop_file);
-  if (window.gtk_application_id) {
-    app.bundle_id = window.gtk_application_id;
-    entry = entries.find_by_id(*app.bundle_id);
-  } else if (kde_desktop_id) {
-    app.bundle_id = kde_desktop_id;
-    entry = entries.find_by_id(*app.bundle_id);
+  // The application id: the GTK one before the KDE desktop file.
+  const std::optional<std::string>& app_id = window.gtk_application_id ? window.gtk_application_id : kde_desktop_id;
+  DesktopEntryIndex::WindowEntries found = entries.find_for_window(app_id, window.wm_class, window.wm_instance);
+  const std::optional<DesktopEntry>& class_entry = found.of_wm_class;
+  // A WM_CLASS without a class part (no NUL, or nothing after it) names the
+  // application by its instance alone.
+  const std::optional<std::string>& class_name = window.wm_class ? window.wm_class : window.wm_instance;
+  std::optional<DesktopEntry> entry;
+  if (app_id) {
+    app.bundle_id = app_id;
+    entry = found.of_app_id;
   } else {
     entry = class_entry;
-    app.bundle_id = entry ? std::optional<std::string>(entry->id) : window.wm_class;
+    app.bundle_id = entry ? std::optional<std::string>(entry->id) : class_name;
   }
-  app.localized_name = entry && entry->name ? entry->name : window.wm_class;
+  app.localized_name = entry && entry->name ? entry->name : class_name;
 
   // Every name the window goes by is tested, not only the one reported: a
   // user's own launcher that claims a terminal's class must not hide it.

@@ -32,11 +32,12 @@ struct LinuxSessionConfig {
 
 // The bundle identifier is the window's application id: _GTK_APPLICATION_ID,
 // else _KDE_NET_WM_DESKTOP_FILE (without a trailing ".desktop", so that it
-// is a desktop id like the others), else the id of the desktop entry whose
-// StartupWMClass equals the WM_CLASS class (or instance), else the WM_CLASS
-// class. The name is that desktop entry's Name, else the WM_CLASS class.
-// The other names read (those ids, the entry found through StartupWMClass,
-// the WM_CLASS class and instance) are handed on as its other identities.
+// is a desktop id like the others), else the id of the desktop entry that
+// the WM_CLASS leads to (DesktopEntryIndex::find_for_window), else the
+// WM_CLASS class (the instance when the class is missing or empty). The
+// name is that desktop entry's Name, else the same WM_CLASS part. The other
+// names read (those ids, the entry of the WM_CLASS, the WM_CLASS class and
+// instance) are handed on as its other identities.
 FrontmostApplication resolve_frontmost_application(const X11WindowIdentity& window,
                                                    DesktopEntryIndex& entries);
 

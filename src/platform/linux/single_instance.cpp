@@ -1,14 +1,15 @@
 #include "platform/linux/single_instance.hpp"
 
 #include <fcntl.h>
-#include <gio/gunixinputstream.h>
 #include <glib-unix.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -18,7 +19,9 @@
 #include <thread>
 #include <utility>
 
-#include "platform/linux/gobject_util.hpp"
+#include "commands/home_dir.hpp"
+#include "commands/text_file.hpp"
+#include "util/unique_fd.hpp"
 
 namespace fw::gtk {
 namespace {
@@ -26,6 +29,8 @@ namespace {
 constexpr const char* lock_name = "instance.lock";
 constexpr const char* socket_name = "instance.sock";
 constexpr std::size_t max_message = 4096;
+constexpr std::chrono::seconds answer_wait{5};
+constexpr const char* no_answer_text = "The running instance does not answer within 5 s";
 
 std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -33,9 +38,21 @@ Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string text = path.string();
-  if (text.size() >= sizeof address.sun_path) return fail("Socket path too long: " + text);
+  if (text.size() >= sizeof address.sun_path) {
+    return fail(text + " is longer than a socket name allows (" + std::to_string(sizeof address.sun_path - 1) +
+                " bytes)");
+  }
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
   return address;
+}
+
+std::string folder_at_socket_text(const std::filesystem::path& path) {
+  return path.string() + " is a folder, not the instance's socket";
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void set_timeout(int fd, int option, std::chrono::milliseconds timeout) {
@@ -72,31 +89,70 @@ bool write_all(int fd, const std::string& text) {
 
 // The running instance holds the lock but may not be listening yet (it is
 // starting), or may be turning connections away under a flood of them:
-// try for a few seconds.
+// try again until one deadline for the whole exchange. A stopped instance
+// answers nothing, and with its queue full it would hold connect() for
+// good: a Unix socket's connect waits no longer than its send time-out.
 Result<void> ask_running_instance(const std::filesystem::path& folder, const std::string& startup_id) {
-  Result<sockaddr_un> address = socket_address(folder / socket_name);
+  const std::filesystem::path path = folder / socket_name;
+  Result<sockaddr_un> address = socket_address(path);
   if (!address.ok()) return fail(address.error());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  std::string last_error;
-  while (std::chrono::steady_clock::now() < deadline) {
+  const auto deadline = std::chrono::steady_clock::now() + answer_wait;
+  std::string last_error = no_answer_text;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds(0)) break;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return fail(errno_text("socket"));
+    set_timeout(fd, SO_SNDTIMEO, left);
+    set_timeout(fd, SO_RCVTIMEO, left);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) == 0) {
-      set_timeout(fd, SO_RCVTIMEO, std::chrono::seconds(5));
       const bool sent = write_all(fd, "reopen " + startup_id + "\n");
       const std::string answer = sent ? read_line(fd) : "";
       ::close(fd);
       if (answer == "ok") return success();
-      // Closed without a word: the instance had no room for the connection.
-      if (!answer.empty()) return fail("The running instance did not answer");
-      last_error = "The running instance did not answer";
+      // Closed without a word (the instance had no room for the connection
+      // now), or no word in time: tried again while time is left.
+      if (!answer.empty()) return fail(no_answer_text);
+      last_error = no_answer_text;
     } else {
-      last_error = errno_text("connect");
+      const int error = errno;
       ::close(fd);
+      if (is_folder(path)) return fail(folder_at_socket_text(path));
+      // EAGAIN: the queue stayed full until the time-out.
+      last_error = error == EAGAIN || error == EINTR
+                       ? no_answer_text
+                       : "Cannot reach the running instance: connect " + path.string() + ": " + std::strerror(error);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(std::chrono::milliseconds(50), left));
   }
   return fail(last_error);
+}
+
+// The folder for the lock and the socket when the session names no runtime
+// folder: in the user's cache folder, under the user's own home.
+Result<std::filesystem::path> cache_instance_folder() {
+  std::filesystem::path cache;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
+    cache = xdg;
+  } else {
+    Result<std::filesystem::path> home = home_dir();
+    if (!home.ok()) return fail(home.error());
+    cache = home.value() / ".cache";
+  }
+  const std::filesystem::path folder = cache / "ferrowatch";
+  if (Result<void> made = make_private_folders(folder); !made.ok()) {
+    return fail("Cannot make " + folder.string() + ": " + made.error());
+  }
+  return folder;
+}
+
+Result<std::filesystem::path> runtime_instance_folder(const std::filesystem::path& runtime) {
+  const std::filesystem::path folder = runtime / "ferrowatch";
+  if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return folder;
+  // The session's runtime folder is made by the login, never by us.
+  if (errno == ENOENT) return fail("The runtime folder " + runtime.string() + " does not exist (XDG_RUNTIME_DIR)");
+  if (errno == ENOTDIR) return fail("The runtime folder " + runtime.string() + " is not a folder (XDG_RUNTIME_DIR)");
+  return fail(errno_text("Cannot make " + folder.string()));
 }
 
 // The start-up id a later launch's line asks to reopen with: the line is
@@ -113,14 +169,13 @@ std::optional<std::string> reopen_request(std::string_view line) {
 }  // namespace
 
 Result<std::filesystem::path> instance_folder() {
-  std::filesystem::path folder;
+  // A relative XDG_RUNTIME_DIR is to be ignored, as if it were not set.
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') {
-    folder = std::filesystem::path(runtime) / "ferrowatch";
-  } else {
-    folder = "/tmp/ferrowatch-" + std::to_string(::getuid());
-  }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(errno_text("mkdir " + folder.string()));
+  Result<std::filesystem::path> made = runtime != nullptr && runtime[0] == '/'
+                                           ? runtime_instance_folder(runtime)
+                                           : cache_instance_folder();
+  if (!made.ok()) return made;
+  const std::filesystem::path& folder = made.value();
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) return fail(errno_text("stat " + folder.string()));
   // Anyone else's folder, or one others may write to, is not ours to trust.
@@ -133,8 +188,14 @@ Result<std::filesystem::path> instance_folder() {
 Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
                                             const std::string& startup_id) {
   const std::filesystem::path lock_path = folder / lock_name;
-  int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd < 0) return fail(errno_text("open " + lock_path.string()));
+  // Opened as the settings files are: without waiting on a FIFO or device
+  // put in its place, and refused when it is no regular file.
+  Result<UniqueFd> lock = open_regular_file(lock_path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+  if (!lock.ok()) {
+    const std::string not_regular = lock_path.string() + " is not a regular file";
+    return fail(lock.error() == not_regular ? not_regular : "Cannot open " + lock_path.string() + ": " + lock.error());
+  }
+  const int lock_fd = lock.value().release();
   if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(lock_fd);
@@ -145,13 +206,20 @@ Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
   }
   // The lock is ours, so a socket file left there is stale.
   const std::filesystem::path socket_path = folder / socket_name;
-  ::unlink(socket_path.c_str());
   Result<sockaddr_un> address = socket_address(socket_path);
-  int fd = address.ok() ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
+  if (!address.ok()) {
+    ::close(lock_fd);
+    return fail(address.error());
+  }
+  if (::unlink(socket_path.c_str()) != 0 && errno == EISDIR) {
+    ::close(lock_fd);
+    return fail(folder_at_socket_text(socket_path));
+  }
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0 ||
       ::bind(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) != 0 ||
       ::listen(fd, 8) != 0) {
-    std::string error = address.ok() ? errno_text("listen on " + socket_path.string()) : address.error();
+    std::string error = errno_text("Cannot listen on " + socket_path.string());
     if (fd >= 0) ::close(fd);
     ::close(lock_fd);
     return fail(error);
@@ -161,22 +229,20 @@ Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
   return claim;
 }
 
-// One accepted connection whose line is read asynchronously.
+// One accepted connection whose line is read as it comes, on the main loop.
 struct PrimaryInstance::Client {
-  Client(PrimaryInstance* instance, int socket)
-      : owner(instance), fd(socket), stream(g_unix_input_stream_new(socket, FALSE)), cancellable(g_cancellable_new()) {}
+  Client(PrimaryInstance* instance, int socket) : owner(instance), fd(socket) {}
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  PrimaryInstance* owner;  // null once the instance has gone
+  PrimaryInstance* owner;
   int fd;
-  GObjectPtr<GInputStream> stream;  // reads fd, never closes it
-  GObjectPtr<GCancellable> cancellable;
-  guint deadline = 0;
+  guint watch = 0;     // the socket's readiness
+  guint deadline = 0;  // the line's deadline
   std::string line;
-  char buffer[256] = {};
 
   ~Client() {
+    if (watch != 0) g_source_remove(watch);
     if (deadline != 0) g_source_remove(deadline);
     ::close(fd);
   }
@@ -188,12 +254,7 @@ PrimaryInstance::PrimaryInstance(int lock_fd, int socket_fd, std::filesystem::pa
 PrimaryInstance::~PrimaryInstance() {
   if (watch_ != 0) g_source_remove(watch_);
   if (pause_ != 0) g_source_remove(pause_);
-  // A read under way still calls back: the client is freed then.
-  for (Client* client : clients_) {
-    client->owner = nullptr;
-    if (client->deadline != 0) g_source_remove(std::exchange(client->deadline, 0));
-    g_cancellable_cancel(client->cancellable.get());
-  }
+  for (Client* client : clients_) delete client;
   ::unlink(socket_path_.c_str());
   ::close(socket_fd_);
   ::close(lock_fd_);
@@ -207,12 +268,14 @@ void PrimaryInstance::listen(std::function<void(std::string)> on_reopen, std::ch
 
 void PrimaryInstance::watch_socket() {
   if (pause_ != 0) g_source_remove(std::exchange(pause_, 0));
-  if (watch_ == 0) watch_ = g_unix_fd_add(socket_fd_, G_IO_IN, on_connection, this);
+  if (watch_ == 0) watch_ = g_unix_fd_add_full(priority, socket_fd_, G_IO_IN, on_connection, this, nullptr);
 }
 
 void PrimaryInstance::pause_accepting() {
   if (watch_ != 0) g_source_remove(std::exchange(watch_, 0));
-  if (pause_ == 0) pause_ = g_timeout_add(static_cast<guint>(accept_pause.count()), on_pause_over, this);
+  if (pause_ == 0) {
+    pause_ = g_timeout_add_full(priority, static_cast<guint>(accept_pause.count()), on_pause_over, this, nullptr);
+  }
 }
 
 gboolean PrimaryInstance::on_pause_over(gpointer data) {
@@ -221,6 +284,19 @@ gboolean PrimaryInstance::on_pause_over(gpointer data) {
   self->watch_socket();
   return G_SOURCE_REMOVE;
 }
+
+namespace {
+
+// Whether fewer than `spare` descriptors stay free once `accepted` is held.
+// Descriptors are handed out lowest first, so every one below `accepted`
+// is taken: at most limit - accepted - 1 are free.
+bool table_nearly_full(int accepted, int spare) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  return static_cast<rlim_t>(accepted) + static_cast<rlim_t>(spare) >= limit.rlim_cur;
+}
+
+}  // namespace
 
 gboolean PrimaryInstance::on_connection(gint fd, GIOCondition, gpointer data) {
   auto* self = static_cast<PrimaryInstance*>(data);
@@ -235,6 +311,14 @@ gboolean PrimaryInstance::on_connection(gint fd, GIOCondition, gpointer data) {
     }
     return G_SOURCE_CONTINUE;
   }
+  // The last free descriptors are the rest of the process's: this one goes
+  // back unanswered (a launch tries again) and accept pauses.
+  if (table_nearly_full(accepted, spare_descriptors)) {
+    ::close(accepted);
+    self->watch_ = 0;
+    self->pause_accepting();
+    return G_SOURCE_REMOVE;
+  }
   // Only this user's own launches may ask (the folder is private as well),
   // and only as many at once as the bound lets in.
   ucred peer{};
@@ -244,44 +328,41 @@ gboolean PrimaryInstance::on_connection(gint fd, GIOCondition, gpointer data) {
     ::close(accepted);
     return G_SOURCE_CONTINUE;
   }
+  // The client costs this one descriptor and two main loop sources; nothing
+  // else is made for it.
   auto* client = new Client(self, accepted);
   self->clients_.insert(client);
   // One deadline for the whole line: a client that sends a byte now and
   // then cannot keep its connection, or the reopen, waiting for long.
-  client->deadline = g_timeout_add(static_cast<guint>(self->line_deadline_.count()), on_deadline, client);
-  read_more(client);
+  client->deadline =
+      g_timeout_add_full(priority, static_cast<guint>(self->line_deadline_.count()), on_deadline, client, nullptr);
+  client->watch = g_unix_fd_add_full(priority, accepted, G_IO_IN, on_readable, client, nullptr);
   return G_SOURCE_CONTINUE;
 }
 
-void PrimaryInstance::read_more(Client* client) {
-  // A socket is pollable: the read waits on the main loop, in no thread.
-  g_input_stream_read_async(client->stream.get(), client->buffer, sizeof client->buffer, G_PRIORITY_DEFAULT,
-                            client->cancellable.get(), on_read, client);
-}
-
-void PrimaryInstance::on_read(GObject* stream, GAsyncResult* result, gpointer data) {
+gboolean PrimaryInstance::on_readable(gint fd, GIOCondition, gpointer data) {
   auto* client = static_cast<Client*>(data);
-  GError* error = nullptr;
-  const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, &error);
-  if (error != nullptr) g_error_free(error);
-  if (client->owner == nullptr) {
-    delete client;
-    return;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+    if (n > 0) client->line.append(buffer, static_cast<std::size_t>(n));
+    // Only a line feed completes the line; a connection that ends, fails
+    // or grows past the limit before one is dropped unanswered.
+    const bool complete = n > 0 && client->line.find('\n') != std::string::npos;
+    if (complete || n <= 0 || client->line.size() >= max_message) {
+      client->watch = 0;
+      client->owner->finish(client, complete);
+      return G_SOURCE_REMOVE;
+    }
   }
-  // Cancelled at the deadline, or the connection failed: dropped unanswered.
-  if (n < 0) return client->owner->finish(client, false);
-  client->line.append(client->buffer, static_cast<std::size_t>(n));
-  // Only a line feed completes the line; a connection that ends, or grows
-  // past the limit, before one is dropped unanswered.
-  const bool complete = client->line.find('\n') != std::string::npos;
-  if (complete || n == 0 || client->line.size() >= max_message) return client->owner->finish(client, complete);
-  read_more(client);
 }
 
 gboolean PrimaryInstance::on_deadline(gpointer data) {
   auto* client = static_cast<Client*>(data);
   client->deadline = 0;
-  g_cancellable_cancel(client->cancellable.get());
+  client->owner->finish(client, false);
   return G_SOURCE_REMOVE;
 }
 

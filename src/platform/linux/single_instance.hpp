@@ -2,8 +2,14 @@
 // One running instance per user session. The first launch holds a lock file
 // and listens on a Unix socket next to it; a later launch finds the lock
 // taken, asks the running instance to reopen (passing its startup
-// notification id on) and exits. The folder is $XDG_RUNTIME_DIR/ferrowatch
-// (else /tmp/ferrowatch-<uid>), private to the user.
+// notification id on) and exits. The folder is $XDG_RUNTIME_DIR/ferrowatch,
+// else ferrowatch in the user's cache folder ($XDG_CACHE_HOME, else
+// ~/.cache): a folder under the user's own home, which no other user can
+// make first as one in /tmp could be. Either is private to the user.
+//
+// The socket is served on the main loop below everything else there:
+// however fast connections come, the pages' commands and the windows go
+// first.
 
 #include <chrono>
 #include <filesystem>
@@ -12,7 +18,7 @@
 #include <set>
 #include <string>
 
-#include <gio/gio.h>
+#include <glib.h>
 
 #include "util/result.hpp"
 
@@ -29,14 +35,23 @@ class PrimaryInstance {
   // How long a later launch has for its whole line, however it trickles in.
   static constexpr std::chrono::milliseconds default_line_deadline{2000};
   // Connections read at once. A real launch sends its line at once, so
-  // only a flood fills them; a connection past them is closed unanswered
-  // (each one held costs descriptors, and GIO aborts the process when it
-  // cannot make one).
+  // only a flood fills them; a connection past them is closed unanswered.
   static constexpr std::size_t max_pending_clients = 32;
-  // While accept fails for want of descriptors the socket is not watched
-  // (it stays readable, so the main loop would spin); it is watched again
-  // once a pending connection ends, or after this pause.
+  // Descriptors that accept leaves to the rest of the process: GLib, GTK and
+  // WebKit end the process when they cannot make one (GIO aborts when its
+  // epoll or wakeup descriptor fails), so a connection whose descriptor
+  // leaves fewer free below the soft limit is closed at once and accept
+  // pauses, as it does when accept itself finds the table full.
+  static constexpr int spare_descriptors = 8;
+  // While accept is paused the socket is not watched (it stays readable, so
+  // the main loop would spin); it is watched again once a pending
+  // connection ends, or after this pause.
   static constexpr std::chrono::milliseconds accept_pause{250};
+  // The main loop priority of the socket and of every connection on it:
+  // below the pages' bridge, the windows' drawing and the idle work of
+  // GTK and WebKit, so a flood of connections only takes the time they
+  // leave.
+  static constexpr int priority = G_PRIORITY_LOW;
 
   // Watches the socket on the main loop: `on_reopen(startup_id)` runs on the
   // main thread for every later launch (startup_id may be empty). A line is
@@ -51,8 +66,7 @@ class PrimaryInstance {
  private:
   struct Client;
   static gboolean on_connection(gint fd, GIOCondition condition, gpointer self);
-  static void read_more(Client* client);
-  static void on_read(GObject* stream, GAsyncResult* result, gpointer client);
+  static gboolean on_readable(gint fd, GIOCondition condition, gpointer client);
   static gboolean on_deadline(gpointer client);
   static gboolean on_pause_over(gpointer self);
   void watch_socket();
@@ -78,12 +92,16 @@ struct InstanceClaim {
   std::unique_ptr<PrimaryInstance> primary;
 };
 
-// The folder of the lock and the socket, created private (0700) when absent;
-// fails when it exists but is not a private folder of this user.
+// The folder of the lock and the socket, created private (0700) when absent
+// (with the cache folders above it, when they are missing); fails when the
+// runtime folder named by XDG_RUNTIME_DIR does not exist, or the folder
+// exists but is not a private folder of this user.
 Result<std::filesystem::path> instance_folder();
 
-// Becomes the one instance, or tells the running one to reopen. Fails when
-// the folder cannot be used or the running instance does not answer.
+// Becomes the one instance, or tells the running one to reopen. Fails, with
+// a text that names the cause, when the folder's lock or socket cannot be
+// used, or when the running instance does not answer within 5 s, connect
+// and answer together.
 Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
                                             const std::string& startup_id);
 

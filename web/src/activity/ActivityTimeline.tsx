@@ -6,10 +6,19 @@ import { BlockTooltip } from './BlockTooltip';
 import { barPlace, blockTrack, idleGapMinutes, type Track, trackSpan } from './layout';
 import { TrackBar, TrackLayer } from './TrackLayer';
 
-interface Hover {
-  block: WorkBlockSummary;
-  index: number;
-  left: number;
+/** The hovered block, as it was when the pointer entered its bar. */
+type Hover = WorkBlockSummary;
+
+/**
+ * Where the hovered block's bar stands in a (newer) track: the bar of the
+ * block with the same id, or, for a block without one, of the same value
+ * (the poller keeps an unchanged block as it was). None once it is gone.
+ */
+function hoveredIndex(track: Track<WorkBlockSummary>, hover: Hover | null): number | null {
+  if (!hover) return null;
+  const id = hover.id;
+  const index = track.bars.findIndex((bar) => (id ? bar.item.id === id : bar.item === hover));
+  return index < 0 ? null : index;
 }
 
 /** The bars; drawn again only when the blocks or the hovered bar change, and each bar only when it moved. */
@@ -48,27 +57,32 @@ export function ActivityTimeline({ blocks }: { blocks: readonly WorkBlockSummary
   const now = Date.now();
   // The hover callbacks keep their identity for as long as the timeline
   // lives, so that a bar that did not move is not drawn again; they read the
-  // track and the clock of the moment the pointer enters.
+  // track of the moment the pointer enters.
   const drawn = useRef(track);
   useLayoutEffect(() => {
     drawn.current = track;
   });
-  const onEnter = useCallback((index: number) => {
-    const current = drawn.current;
-    const bar = current.bars[index];
-    const { left, width } = barPlace(bar, current.first, trackSpan(current, Date.now()));
-    setHover({ block: bar.item, index, left: left + width / 2 });
-  }, []);
+  const onEnter = useCallback((index: number) => setHover(drawn.current.bars[index].item), []);
   const onLeave = useCallback(() => setHover(null), []);
-  // A poll may have taken the hovered bar away.
-  const shown = hover && hover.index < track.bars.length ? hover : null;
+  // A poll may have moved the hovered block's bar, or taken it away: the
+  // tooltip follows the block and shows only what the current track holds.
+  const hovered = hoveredIndex(track, hover);
+  // Its bar is gone, and with it the pointer's place: a later poll that
+  // brings the block back does not open the tooltip again.
+  if (hover && hovered === null) setHover(null);
+  let tooltip = null;
+  if (hovered !== null) {
+    const bar = track.bars[hovered];
+    const { left, width } = barPlace(bar, track.first, trackSpan(track, now));
+    tooltip = <BlockTooltip block={bar.item} idleGap={idleGapMinutes(track.bars, hovered)} centre={left + width / 2} />;
+  }
   return (
     <div>
       <div className="relative">
         <TrackLayer track={track} now={now}>
-          <BlockBars track={track} hovered={shown?.index ?? null} onEnter={onEnter} onLeave={onLeave} />
+          <BlockBars track={track} hovered={hovered} onEnter={onEnter} onLeave={onLeave} />
         </TrackLayer>
-        {shown && <BlockTooltip block={shown.block} idleGap={idleGapMinutes(track.bars, shown.index)} centre={shown.left} />}
+        {tooltip}
       </div>
       <div className="mt-1 flex justify-between text-[9px] text-(--text-secondary)">
         <span>{formatClock(track.first)}</span>

@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import { blockDevMinutes, countOf } from '../data/today';
 import type { WorkBlockSummary } from '../data/types';
 import { formatClock } from '../format/clock';
@@ -10,40 +10,96 @@ import { tooltipLeft } from './layout';
 
 /** The room a tooltip keeps from the edges of what shows it. */
 const EDGE_PX = 8;
+/** The room between a tooltip and its track. */
+const GAP_PX = 8;
 
-/** The left and right edges of what can show `el`: the window, and every ancestor that clips. */
-function visibleEdges(el: HTMLElement): { left: number; right: number } {
-  let left = 0;
-  let right = document.documentElement.clientWidth;
-  for (let up = el.parentElement; up; up = up.parentElement) {
-    if (getComputedStyle(up).overflowX === 'visible') continue;
-    const box = up.getBoundingClientRect();
-    left = Math.max(left, box.left);
-    right = Math.min(right, box.left + up.clientWidth);
-  }
-  return { left, right };
+interface Area {
+  left: number;
+  right: number;
+  top: number;
+  bottom: number;
 }
 
 /**
- * Moves a tooltip sideways, from where its bar puts it, just enough to keep it
- * inside the visible edges; its arrow stays over the bar.
+ * The part of the window in which `el` can be seen: the window itself, cut
+ * by every ancestor that clips (a scrolling body clips on both axes).
  */
-function keepInside(box: HTMLElement, arrow: HTMLElement) {
+function visibleArea(el: HTMLElement): Area {
+  const area = {
+    left: 0,
+    right: document.documentElement.clientWidth,
+    top: 0,
+    bottom: document.documentElement.clientHeight,
+  };
+  for (let up = el.parentElement; up; up = up.parentElement) {
+    const { overflowX, overflowY } = getComputedStyle(up);
+    if (overflowX === 'visible' && overflowY === 'visible') continue;
+    const box = up.getBoundingClientRect();
+    const left = box.left + up.clientLeft;
+    const top = box.top + up.clientTop;
+    if (overflowX !== 'visible') {
+      area.left = Math.max(area.left, left);
+      area.right = Math.min(area.right, left + up.clientWidth);
+    }
+    if (overflowY !== 'visible') {
+      area.top = Math.max(area.top, top);
+      area.bottom = Math.min(area.bottom, top + up.clientHeight);
+    }
+  }
+  return area;
+}
+
+/** How far to move a span from `from` to `to` so that it lies between `min` and `max`, its start first. */
+function shiftInto(from: number, to: number, min: number, max: number): number {
+  let shift = 0;
+  if (to > max) shift = max - to;
+  if (from + shift < min) shift = min - from;
+  return shift;
+}
+
+/**
+ * Places a tooltip where the visible area has room for it: above its track,
+ * else below it, and moved sideways (its arrow staying over the bar) as
+ * little as keeps it inside. Where neither side has room (a window smaller
+ * than the tooltip), it takes the larger side and is moved over the track.
+ */
+function place(box: HTMLElement, arrow: HTMLElement) {
+  const track = box.parentElement;
+  box.style.top = '';
+  box.style.bottom = '';
   box.style.marginLeft = '0px';
   arrow.style.marginLeft = '0px';
+  arrow.style.visibility = '';
+  box.dataset.side = 'above';
   const rect = box.getBoundingClientRect();
-  if (rect.width === 0) return;
-  const edges = visibleEdges(box);
-  let shift = 0;
-  if (rect.right > edges.right - EDGE_PX) shift = edges.right - EDGE_PX - rect.right;
-  if (rect.left + shift < edges.left + EDGE_PX) shift = edges.left + EDGE_PX - rect.left;
+  if (rect.width === 0 || !track) return;
+  const area = visibleArea(box);
+  const anchor = track.getBoundingClientRect();
+
+  const roomAbove = anchor.top - GAP_PX - (area.top + EDGE_PX);
+  const roomBelow = area.bottom - EDGE_PX - (anchor.bottom + GAP_PX);
+  const below = rect.height > roomAbove && (rect.height <= roomBelow || roomBelow > roomAbove);
+  let top = below ? anchor.height + GAP_PX : -GAP_PX - rect.height;
+  const upright = shiftInto(anchor.top + top, anchor.top + top + rect.height, area.top + EDGE_PX, area.bottom - EDGE_PX);
+  top += upright;
+  box.dataset.side = below ? 'below' : 'above';
+  box.style.top = `${top}px`;
+  box.style.bottom = 'auto';
+  // Moved over the track, the arrow would point at nothing.
+  if (upright !== 0) arrow.style.visibility = 'hidden';
+
+  const shift = shiftInto(rect.left, rect.right, area.left + EDGE_PX, area.right - EDGE_PX);
   // The arrow points at the bar's centre, but never past the box's rounded corners.
   const arrowRoom = Math.max(0, rect.width / 2 - 12);
   box.style.marginLeft = `${shift}px`;
   arrow.style.marginLeft = `${Math.max(-arrowRoom, Math.min(arrowRoom, -shift))}px`;
 }
 
-/** Details of the hovered work block, above the track. */
+/** The arrow under the box pointing down at the track, or above it pointing up. */
+const ARROW =
+  'top-full -translate-y-1 border-r border-b group-data-[side=below]:top-auto group-data-[side=below]:bottom-full group-data-[side=below]:translate-y-1 group-data-[side=below]:border-r-0 group-data-[side=below]:border-b-0 group-data-[side=below]:border-t group-data-[side=below]:border-l';
+
+/** Details of the hovered work block, above the track or, without room there, below it. */
 export function BlockTooltip({
   block,
   idleGap,
@@ -60,15 +116,28 @@ export function BlockTooltip({
   const added = countOf(block.lines_added);
   const deleted = countOf(block.lines_deleted);
   useLayoutEffect(() => {
-    if (box.current && arrow.current) keepInside(box.current, arrow.current);
+    if (box.current && arrow.current) place(box.current, arrow.current);
   });
+  // Scrolling moves the track under a resting pointer, and a window that
+  // changes size moves the edges: the tooltip is placed again.
+  useEffect(() => {
+    const again = () => {
+      if (box.current && arrow.current) place(box.current, arrow.current);
+    };
+    window.addEventListener('scroll', again, { capture: true, passive: true });
+    window.addEventListener('resize', again);
+    return () => {
+      window.removeEventListener('scroll', again, { capture: true });
+      window.removeEventListener('resize', again);
+    };
+  }, []);
   // As wide as its longest line, up to a width that fits the narrowest window;
   // longer names wrap, anywhere when they have no break.
   return (
     <div
       ref={box}
       role="tooltip"
-      className="pointer-events-none absolute bottom-[calc(100%+8px)] z-50 w-max max-w-[min(280px,calc(100vw-16px))] min-w-[140px] -translate-x-1/2 rounded-lg border border-(--border) bg-(--bg-primary) px-3 py-2 text-[10px] wrap-anywhere text-(--text-secondary) shadow-xl"
+      className="group pointer-events-none absolute bottom-[calc(100%+8px)] z-50 w-max max-w-[min(280px,calc(100vw-16px))] min-w-[140px] -translate-x-1/2 rounded-lg border border-(--border) bg-(--bg-primary) px-3 py-2 text-[10px] wrap-anywhere text-(--text-secondary) shadow-xl"
       style={{ left: `${tooltipLeft(centre)}%` }}
     >
       <div className="flex items-center gap-1.5">
@@ -86,7 +155,7 @@ export function BlockTooltip({
       {(added > 0 || deleted > 0) && <LineCounts added={added} deleted={deleted} />}
       <span
         ref={arrow}
-        className="absolute top-full left-1/2 size-2 -translate-x-1/2 -translate-y-1 rotate-45 border-r border-b border-(--border) bg-(--bg-primary)"
+        className={`absolute left-1/2 size-2 -translate-x-1/2 rotate-45 border-(--border) bg-(--bg-primary) ${ARROW}`}
       />
     </div>
   );

@@ -1,4 +1,5 @@
-import { useMemo, useState } from 'react';
+import { memo, useMemo, useRef, useState } from 'react';
+import { keepEqual } from '../data/keepEqual';
 import { blockDevMinutes, sessionMinutesToday } from '../data/today';
 import type { SessionWithBlocks } from '../data/types';
 import { formatClock } from '../format/clock';
@@ -6,20 +7,47 @@ import { formatDuration, formatNumber } from '../format/numbers';
 import { plural } from '../ui/Card';
 import { Chevron } from './Chevron';
 import { ProjectRow } from './ProjectRow';
-import { blockStreams, groupBlocksByProject } from './model';
+import { blockStreams, groupBlocksByProject, type ProjectGroup } from './model';
 
 const ACTIVE_FRAME = 'border-[rgba(34,197,94,0.25)] shadow-[0_0_0_1px_rgba(34,197,94,0.08)]';
 
-/** One of today's sessions; it opens onto the session's projects. */
-export function SessionCard({ session, defaultExpanded }: { session: SessionWithBlocks; defaultExpanded: boolean }) {
+/**
+ * The session's project groups, each the same object as in the last drawing
+ * while its figures and blocks are the same, so that an unchanged project row
+ * is not drawn again when another block of the session changes.
+ */
+function useProjectGroups(blocks: SessionWithBlocks['work_blocks']) {
+  const last = useRef<ProjectGroup[] | null>(null);
+  return useMemo(() => {
+    const groups = keepEqual(last.current, groupBlocksByProject(blocks ?? []));
+    last.current = groups;
+    return groups;
+  }, [blocks]);
+}
+
+/**
+ * One of today's sessions; it opens onto the session's projects. Drawn again
+ * only when its session changes (the poller keeps an unchanged one as it
+ * was), or, for a session still open, when `now` moves on.
+ */
+export const SessionCard = memo(function SessionCard({
+  session,
+  defaultExpanded,
+  now,
+}: {
+  session: SessionWithBlocks;
+  defaultExpanded: boolean;
+  /** The time an open session's length runs to; an ended one needs none. */
+  now?: number;
+}) {
   const [expanded, setExpanded] = useState(defaultExpanded);
   const blocks = session.work_blocks;
-  const groups = useMemo(() => groupBlocksByProject(blocks ?? []), [blocks]);
+  const groups = useProjectGroups(blocks);
   const list = blocks ?? [];
   const isActive = session.is_active === true;
   const start = formatClock(session.started_at ?? '');
   const end = session.ended_at ? formatClock(session.ended_at) : 'Now';
-  const sessionMinutes = sessionMinutesToday(session.started_at, session.ended_at, Date.now());
+  const sessionMinutes = sessionMinutesToday(session.started_at, session.ended_at, now ?? Date.now());
   const devMinutes = list.reduce((sum, b) => sum + blockDevMinutes(b), 0);
   const streamCount = list.reduce((sum, b) => sum + blockStreams(b).length, 0);
   const activeGroups = groups.filter((g) => g.activeStreamCount > 0).length;
@@ -103,4 +131,4 @@ export function SessionCard({ session, defaultExpanded }: { session: SessionWith
         ))}
     </div>
   );
-}
+});

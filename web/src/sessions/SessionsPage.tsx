@@ -21,12 +21,19 @@ export function SessionsPage() {
     content = <Notice text="Loading today's sessions..." />;
   } else {
     const sessions = ordered;
+    // Read once for the whole list; only the cards of open sessions take it.
+    const now = Date.now();
     content =
       sessions.length === 0 ? (
         <Notice text="No sessions yet today" />
       ) : (
         sessions.map((session, index) => (
-          <SessionCard key={session.id ?? `#${index}`} session={session} defaultExpanded={index === 0} />
+          <SessionCard
+            key={session.id ?? `#${index}`}
+            session={session}
+            defaultExpanded={index === 0}
+            now={session.ended_at ? undefined : now}
+          />
         ))
       );
   }

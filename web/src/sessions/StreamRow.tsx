@@ -34,15 +34,28 @@ export const StreamRow = memo(function StreamRow({
               className="size-1.5 shrink-0 rounded-full"
               style={{ backgroundColor: isActive ? 'var(--success)' : 'var(--text-secondary)' }}
             />
-            <span className="truncate text-xs text-(--text-primary)">{streamLabel(stream)}</span>
+            <span className="truncate text-xs text-(--text-primary)" data-testid="stream-label">
+              {streamLabel(stream)}
+            </span>
             {stream.agent_id && (
               <span className="shrink-0 text-[10px] text-(--text-secondary)">agent {stream.agent_id.slice(0, 6)}</span>
             )}
           </div>
-          <div className="flex min-w-0 gap-2 text-[10px] whitespace-nowrap text-(--text-secondary)">
-            <span className="truncate">{formatClockRange(stream.started_at ?? '', stream.ended_at ?? '')}</span>
-            <span className="truncate">{formatDuration(streamMinutes(stream))}</span>
-            {plans > 0 && <span className="truncate">{plural(plans, 'plan')}</span>}
+          {/* The figures stay whole: where the line is too short for them
+              all, they go on to a second line; only a time range wider than
+              the whole row is cut. */}
+          <div className="flex min-w-0 flex-wrap gap-x-2 text-[10px] whitespace-nowrap text-(--text-secondary)">
+            <span className="truncate" data-testid="stream-range">
+              {formatClockRange(stream.started_at ?? '', stream.ended_at ?? '')}
+            </span>
+            <span className="shrink-0" data-testid="stream-duration">
+              {formatDuration(streamMinutes(stream))}
+            </span>
+            {plans > 0 && (
+              <span className="shrink-0" data-testid="stream-plans">
+                {plural(plans, 'plan')}
+              </span>
+            )}
           </div>
         </div>
         <div className="flex shrink-0 gap-3 text-[10px] text-(--text-secondary)">

@@ -127,6 +127,8 @@ function SettingsSections({ config, change }: { config: DaemonConfig; change: Ch
                 <span className="min-w-0 flex-1 rounded bg-(--bg-tertiary) px-3 py-1.5 font-mono text-xs wrap-anywhere">{folder}</span>
                 <button
                   type="button"
+                  // A screen reader hears which folder the button takes out.
+                  aria-label={`Remove ${folder}`}
                   className="shrink-0 text-xs text-(--error) transition-colors hover:text-[#f87171]"
                   onClick={() =>
                     change(
