@@ -68,6 +68,7 @@ class Daemon {
   Next handle_line(std::string_view line);
   Next apply(const InputCommand& command);
   void on_timer();
+  bool roll_over();
   void apply_settings(const DaemonSettings& settings);
   void report();
   void save();
@@ -101,7 +102,7 @@ void Daemon::start() {
     log_line("Today's figures will not be kept: " + dir.error());
   }
   tracker_.emplace(std::move(day), settings_.tracker, calendar_);
-  dirty_ = tracker_->roll_over(wall_now_ms());
+  roll_over();
   debug("Settings: idle timeout " + std::to_string(settings_.tracker.idle_timeout_ms / 60000) +
         " minutes; state in " + (store_ ? store_->state_path().string() : std::string("memory")));
 
@@ -165,14 +166,29 @@ void Daemon::on_timer() {
   // Between two lines only a new day changes the figures (every line that
   // changed them was reported at once): the report is made only then, or
   // when the gate would let an unchanged one out.
-  const bool new_day = tracker_->roll_over(wall_now_ms());
-  if (new_day) dirty_ = true;
+  const bool new_day = roll_over();
   if (new_day || status_gate_.due(std::chrono::steady_clock::now())) {
     report();
   } else {
     next_status_ = std::chrono::steady_clock::now() + options_.status_interval;
   }
   save();
+}
+
+// A tracked day after today is no day that has ended: the clock went back
+// (one that starts a day behind before it syncs, a restored virtual
+// machine, a time-zone change after midnight). Its file is set aside, as a
+// broken one is, rather than overwritten with today's empty day.
+bool Daemon::roll_over() {
+  const std::int64_t now = wall_now_ms();
+  const std::string tracked = tracker_->day().date;
+  if (const std::string today = calendar_.date_of(now); store_ && !tracked.empty() && tracked > today) {
+    save();  // what the later day gained since its last save goes aside with it
+    store_->set_aside_later_day(tracked, today);
+  }
+  if (!tracker_->roll_over(now)) return false;
+  dirty_ = true;
+  return true;
 }
 
 void Daemon::apply_settings(const DaemonSettings& settings) {

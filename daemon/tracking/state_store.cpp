@@ -94,15 +94,31 @@ Result<void> StateStore::save(const TrackingDay& day) {
   return success();
 }
 
-void StateStore::set_aside(const std::string& reason) {
+Result<std::filesystem::path> StateStore::move_aside(std::string_view tag) {
   std::filesystem::path aside = state_path_;
-  aside += ".corrupt-" + std::to_string(now_ms());
-  if (::rename(state_path_.c_str(), aside.c_str()) == 0) {
-    log_("State file " + state_path_.string() + " is unreadable (" + reason + "); moved it to " +
-         aside.string() + " and started an empty day");
+  aside += "." + std::string(tag) + "-" + std::to_string(now_ms());
+  if (::rename(state_path_.c_str(), aside.c_str()) != 0) return fail(system_text(errno));
+  saved_text_.reset();
+  return aside;
+}
+
+void StateStore::set_aside(const std::string& reason) {
+  const std::string what = "State file " + state_path_.string() + " is unreadable (" + reason + ")";
+  if (auto aside = move_aside("corrupt")) {
+    log_(what + "; moved it to " + aside->string() + " and started an empty day");
   } else {
-    log_("State file " + state_path_.string() + " is unreadable (" + reason +
-         ") and could not be moved aside (" + system_text(errno) + "); started an empty day");
+    log_(what + " and could not be moved aside (" + aside.error() + "); started an empty day");
+  }
+}
+
+void StateStore::set_aside_later_day(const std::string& date, const std::string& today) {
+  if (!path_exists(state_path_)) return;
+  const std::string what = "State file " + state_path_.string() + " holds " + date + ", a day after today (" +
+                           today + "): the clock was set back";
+  if (auto aside = move_aside("later-day")) {
+    log_(what + "; moved it to " + aside->string() + " and started an empty day");
+  } else {
+    log_(what + ", and it could not be moved aside (" + aside.error() + "); started an empty day");
   }
 }
 

@@ -49,8 +49,15 @@ class StateStore {
   // Replaces the file when the day differs from what was last saved.
   Result<void> save(const TrackingDay& day);
 
+  // The clock has gone back from the saved day `date` to `today`: the file
+  // is renamed aside (".later-day-<ms>" appended) with a log line, so that
+  // today's first save does not put an empty day over it.
+  void set_aside_later_day(const std::string& date, const std::string& today);
+
  private:
   void set_aside(const std::string& reason);
+  // The path the file was moved to, or the system's text.
+  Result<std::filesystem::path> move_aside(std::string_view tag);
 
   std::filesystem::path dir_;
   std::filesystem::path state_path_;

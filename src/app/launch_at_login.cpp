@@ -1,12 +1,8 @@
 #include "app/launch_at_login.hpp"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -126,26 +122,12 @@ Result<void> enable_launch_at_login(const LaunchAtLoginSettings& settings) {
   std::error_code ec;
   fs::create_directories(path->parent_path(), ec);
   if (ec) return fail("Cannot create " + path->parent_path().string() + ": " + ec.message());
-  // Written beside the entry and renamed over it: a session that starts
-  // meanwhile sees the old entry or the new one, never half of one.
-  // One temporary file per call: pages' calls may run at the same time.
-  static std::atomic<unsigned> calls{0};
-  fs::path temp = *path;
-  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(calls.fetch_add(1));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << *text;
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      return fail("Cannot write " + temp.string());
-    }
-  }
-  fs::rename(temp, *path, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return fail("Cannot write " + path->string() + ": " + ec.message());
+  // The settings files' replacement: a session that starts meanwhile sees
+  // the old entry or the new one, never half of one, and a FIFO, a device,
+  // a socket or an entry made read-only stays as it is.
+  constexpr mode_t new_file_mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+  if (auto written = replace_user_file(*path, *text, new_file_mode); !written) {
+    return fail("Cannot write " + path->string() + ": " + written.error());
   }
   return success();
 }
@@ -162,9 +144,10 @@ Result<void> disable_launch_at_login(const LaunchAtLoginSettings& settings) {
 Result<bool> launch_at_login_enabled(const LaunchAtLoginSettings& settings) {
   auto path = entry_path(settings);
   if (!path) return std::move(path).take_error();
-  std::error_code ec;
-  if (!fs::is_regular_file(*path, ec)) return false;
-  auto text = read_regular_file(*path);
+  if (!path_exists(*path)) return false;
+  // Anything else than a regular file there is answered with why, not as
+  // an entry that is switched off.
+  auto text = read_regular_file(*path, SizeLimit::settings_file);
   if (!text) return fail("Cannot read " + path->string() + ": " + text.error());
   return !switched_off(*text);
 }

@@ -39,10 +39,15 @@ Result<std::string> desktop_exec_value(std::string_view executable_path);
 // The entry's whole text.
 Result<std::string> autostart_entry_text(std::string_view executable_path);
 
+// Saved as the settings files are (replace_user_file): an entry that is a
+// link keeps it and the file it points to is replaced; what stands there
+// must be a regular file the user may write, or the save fails with
+// "Cannot write <path>: " and why, and leaves it as it was.
 Result<void> enable_launch_at_login(const LaunchAtLoginSettings& settings = {});
 Result<void> disable_launch_at_login(const LaunchAtLoginSettings& settings = {});
 // Enabled while the entry exists and is not switched off in it (Hidden=true,
-// or a desktop's X-GNOME-Autostart-enabled=false).
+// or a desktop's X-GNOME-Autostart-enabled=false). Something there that is
+// no regular file fails with "Cannot read <path>: " and why.
 Result<bool> launch_at_login_enabled(const LaunchAtLoginSettings& settings = {});
 
 // A page's call of one of the three commands, once the permission table has

@@ -20,7 +20,8 @@ class FrontmostSource;
 inline constexpr std::chrono::seconds background_update_delay{30};
 
 // Runs start_sidecar once; a failure is logged as
-// "[ferrowatch] Failed to start sidecar: {}" and not retried.
+// "[ferrowatch] Failed to start sidecar: {}" and not retried here (the
+// supervisor's automatic restart tries again).
 asio::awaitable<void> startup_daemon_task(AppHandle app, std::shared_ptr<Supervisor> supervisor);
 
 // Waits `delay`; then, only when the application has an updater, runs its

@@ -34,7 +34,7 @@ Result<std::filesystem::path> cli_json_path() {
 
 Result<std::optional<AuthState>> read_stored_auth_state(const std::filesystem::path& path) {
   if (!path_exists(path)) return std::optional<AuthState>{};
-  auto text = read_utf8_file(path);
+  auto text = read_utf8_file(path, SizeLimit::settings_file);
   if (!text) return fail("Failed to read cli.json: " + text.error());
   auto object = parse_object(*text);
   if (!object) return fail("Failed to parse cli.json: " + object.error());
@@ -52,7 +52,7 @@ Result<void> store_auth_state(std::string_view auth_state_text) {
   if (path_exists(*path)) {
     // An unreadable or invalid file is replaced by one holding only the
     // sign-in.
-    if (auto text = read_utf8_file(*path)) {
+    if (auto text = read_utf8_file(*path, SizeLimit::settings_file)) {
       if (auto object = parse_object(*text)) file = std::move(*object);
     }
   }

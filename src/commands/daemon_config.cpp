@@ -30,7 +30,7 @@ Result<std::filesystem::path> daemon_config_path() {
 }
 
 Result<DaemonConfig> read_daemon_config(const std::filesystem::path& path) {
-  auto text = read_utf8_file(path);
+  auto text = read_utf8_file(path, SizeLimit::settings_file);
   if (!text) return fail("Failed to read config: " + text.error());
   auto config = daemon_config_from_str(*text);
   if (!config) return fail("Failed to parse config: " + config.error());

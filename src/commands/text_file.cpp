@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -23,6 +25,17 @@ constexpr std::string_view temporary_suffix = ".tmp";
 std::string system_text(int error) { return std::system_category().message(error); }
 
 std::string not_regular_text(const fs::path& path) { return path.string() + " is not a regular file"; }
+
+std::string too_large_text(const fs::path& path) { return path.string() + " is larger than 1 MiB"; }
+
+// Why an open of `path` failed with `error`: a file of another kind there
+// is named as such (open(2) answers ENXIO for a socket, and for a FIFO
+// opened to write without a reader), anything else by the system's text.
+std::string open_failure_text(const fs::path& path, int error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return not_regular_text(path);
+  return system_text(error);
+}
 
 // The errno a write in place would meet for want of permission; 0 when
 // none. The kernel lets root write any file, so for root the owner's write
@@ -153,7 +166,7 @@ Result<UniqueFd> open_regular_file(const fs::path& path, int flags, mode_t creat
   // O_NOCTTY: a terminal opened here must not become the process's
   // controlling terminal.
   UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, create_mode));
-  if (!fd.valid()) return fail(system_text(errno));
+  if (!fd.valid()) return fail(open_failure_text(path, errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail(system_text(errno));
   if (!S_ISREG(st.st_mode)) return fail(not_regular_text(path));
@@ -162,9 +175,14 @@ Result<UniqueFd> open_regular_file(const fs::path& path, int flags, mode_t creat
   return fd;
 }
 
-Result<std::string> read_regular_file(const fs::path& path) {
+Result<std::string> read_regular_file(const fs::path& path, SizeLimit limit) {
   auto fd = open_regular_file(path, O_RDONLY);
   if (!fd) return std::move(fd).take_error();
+  const std::size_t most =
+      limit == SizeLimit::settings_file ? SETTINGS_FILE_SIZE_LIMIT : std::numeric_limits<std::size_t>::max();
+  struct stat st {};
+  if (::fstat(fd->get(), &st) != 0) return fail(system_text(errno));
+  if (static_cast<std::uintmax_t>(st.st_size) > most) return fail(too_large_text(path));
   std::string text;
   char buffer[8192];
   for (;;) {
@@ -175,12 +193,14 @@ Result<std::string> read_regular_file(const fs::path& path) {
     }
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
+    // A file that grows while it is read.
+    if (text.size() > most) return fail(too_large_text(path));
   }
   return text;
 }
 
-Result<std::string> read_utf8_file(const fs::path& path) {
-  auto text = read_regular_file(path);
+Result<std::string> read_utf8_file(const fs::path& path, SizeLimit limit) {
+  auto text = read_regular_file(path, limit);
   if (text && !is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
   return text;
 }

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,21 +15,29 @@
 
 namespace fw {
 
+// No settings or credential file comes near this size: a bigger one is
+// refused with "<path> is larger than 1 MiB" before it is read, rather than
+// held in memory whole.
+inline constexpr std::size_t SETTINGS_FILE_SIZE_LIMIT = std::size_t{1} << 20;
+
+enum class SizeLimit { none, settings_file };
+
 // True when the path's metadata can be read (links followed).
 bool path_exists(const std::filesystem::path& path);
 
 // Opens a file that is read or written in place (links followed). The
 // open cannot wait: a FIFO without a writer or a device would hold the
 // thread in open() or read() for good. Anything but a regular file is
-// refused with "<path> is not a regular file". The descriptor is handed
-// back in blocking mode.
+// refused with "<path> is not a regular file", also where the open itself
+// fails on one (a socket, a FIFO opened for writing without a reader). The
+// descriptor is handed back in blocking mode.
 Result<UniqueFd> open_regular_file(const std::filesystem::path& path, int flags, mode_t create_mode = 0);
 
 // The whole regular file, as it is.
-Result<std::string> read_regular_file(const std::filesystem::path& path);
+Result<std::string> read_regular_file(const std::filesystem::path& path, SizeLimit limit = SizeLimit::none);
 
 // The whole regular file, which must be valid UTF-8.
-Result<std::string> read_utf8_file(const std::filesystem::path& path);
+Result<std::string> read_utf8_file(const std::filesystem::path& path, SizeLimit limit = SizeLimit::none);
 
 // mkdir -p whose new folders are private to the user (0700, as the XDG
 // base directory rules ask); folders that exist are left as they are. Fails

@@ -7,6 +7,7 @@
 #include <asio/use_future.hpp>
 #include <asio/write.hpp>
 
+#include <future>
 #include <thread>
 
 #include "runtime/child_process.hpp"
@@ -61,6 +62,30 @@ void Supervisor::end_stale_copies(const SidecarCandidates& candidates) const {
 }
 
 asio::awaitable<Result<void>> Supervisor::start_sidecar(AppHandle app) {
+  const std::uint64_t attempt = ++starts_begun_;
+  auto started = co_await spawn_sidecar(app);
+  if (!started) co_await after_failed_start(std::move(app), started.error(), attempt);
+  co_return started;
+}
+
+// Without this, a start that failed for a passing reason (no thread, no
+// descriptor to spare) would leave tracking down for the rest of the
+// session, and the status would not say why.
+asio::awaitable<void> Supervisor::after_failed_start(AppHandle app, std::string error, std::uint64_t attempt) {
+  {
+    auto state = co_await state_->lock();
+    // A daemon that a start since then brought up, or a start still under
+    // way, is not this start's affair.
+    if (state->stdin || starts_begun_ != attempt) co_return;
+    state->running = false;
+    state->last_error = "Failed to start sidecar: " + error;
+    start_error_ = state->last_error;
+  }
+  log_line("[sidecar] Will auto-restart in 3s...");
+  schedule_auto_restart(std::move(app), attempt);
+}
+
+asio::awaitable<Result<void>> Supervisor::spawn_sidecar(AppHandle app) {
   auto exe = executable_path();
   if (!exe) co_return std::move(exe).take_error();
   auto candidates = sidecar_candidates(*exe);
@@ -71,7 +96,7 @@ asio::awaitable<Result<void>> Supervisor::start_sidecar(AppHandle app) {
 
   auto command = choose_sidecar_command(*candidates);
   if (!command) co_return std::move(command).take_error();
-  auto child = spawn_piped_child(executor_, command->program, command->args);
+  auto child = spawn_piped_child(executor_, command->program, command->args, settings_.reaper_thread);
   if (!child) co_return std::move(child).take_error();
   log_line("[sidecar] Spawned successfully (pid: " + std::to_string(child->pid) + ")");
 
@@ -82,6 +107,8 @@ asio::awaitable<Result<void>> Supervisor::start_sidecar(AppHandle app) {
     // Replacing an earlier pipe closes that daemon's input.
     state->stdin = std::make_unique<DaemonInput>(std::move(child->stdin_pipe), generation);
     state->app_handle = std::move(app);
+    if (start_error_ && state->last_error == start_error_) state->last_error.reset();
+    start_error_.reset();
   }
   spawn_task(executor_,
              read_sidecar_stdout(shared_from_this(), LineReader(std::move(child->stdout_pipe)), generation),
@@ -137,6 +164,7 @@ asio::awaitable<void> Supervisor::read_sidecar_stdout(std::shared_ptr<Supervisor
   log_line("[sidecar] stdout closed — sidecar exited");
 
   std::optional<AppHandle> restart_with;
+  std::uint64_t attempt = 0;
   {
     auto state = co_await self->state_->lock();
     // Only the current daemon's end counts: a daemon that a restart stopped,
@@ -146,32 +174,45 @@ asio::awaitable<void> Supervisor::read_sidecar_stdout(std::shared_ptr<Supervisor
       state->running = false;
       state->stdin.reset();
       restart_with = state->app_handle;
+      attempt = self->starts_begun_;
     }
   }
   if (restart_with) {
     log_line("[sidecar] Will auto-restart in 3s...");
-    std::thread(auto_restart_thread, std::weak_ptr<Supervisor>(self), std::move(*restart_with))
-        .detach();
+    self->schedule_auto_restart(std::move(*restart_with), attempt);
   }
 }
 
-void Supervisor::auto_restart_thread(std::weak_ptr<Supervisor> supervisor, AppHandle app) {
+void Supervisor::schedule_auto_restart(AppHandle app, std::uint64_t attempt) {
+  try {
+    std::thread(auto_restart_thread, weak_from_this(), std::move(app), attempt).detach();
+  } catch (const std::system_error& e) {
+    log_line(std::string("[sidecar] Auto-restart failed: ") + e.what());
+  }
+}
+
+void Supervisor::auto_restart_thread(std::weak_ptr<Supervisor> supervisor, AppHandle app, std::uint64_t attempt) {
   std::chrono::milliseconds delay{};
   if (auto self = supervisor.lock()) delay = self->settings_.auto_restart_delay;
   std::this_thread::sleep_for(delay);
   // The thread holds no strong reference while it sleeps: a supervisor torn
   // down with its runtime in the meantime is simply not restarted.
   auto self = supervisor.lock();
-  if (!self) return;
+  if (!self || self->starts_begun_ != attempt) return;
+  std::future<void> done;
+  {
+    const asio::any_io_executor executor = self->executor_;
+    done = asio::co_spawn(executor, auto_restart_block(std::move(self), std::move(app)), asio::use_future);
+  }
   try {
-    asio::co_spawn(self->executor_, self->auto_restart_block(std::move(app)), asio::use_future).get();
+    done.get();
   } catch (const std::exception& e) {
     log_line(std::string("[sidecar] Auto-restart failed: ") + e.what());
   }
 }
 
-asio::awaitable<void> Supervisor::auto_restart_block(AppHandle app) {
-  auto started = co_await start_sidecar(app);
+asio::awaitable<void> Supervisor::auto_restart_block(std::shared_ptr<Supervisor> self, AppHandle app) {
+  auto started = co_await self->start_sidecar(app);
   if (started) {
     log_line("[sidecar] Auto-restart succeeded");
   } else {
@@ -196,6 +237,7 @@ asio::awaitable<void> Supervisor::read_sidecar_stderr(std::shared_ptr<Supervisor
 }
 
 asio::awaitable<Result<void>> Supervisor::restart_sidecar(AppHandle app) {
+  ++starts_begun_;  // an automatic restart due meanwhile would only race this one
   {
     auto state = co_await state_->lock();
     if (state->stdin) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/child_process.hpp"
 #include "runtime/line_reader.hpp"
 #include "shell/app_handle.hpp"
 #include "sidecar/sidecar_state.hpp"
@@ -30,6 +31,8 @@ struct SupervisorSettings {
   std::chrono::milliseconds restart_grace{500};
   std::string ps_program = "ps";
   std::string kill_program = "kill";
+  // Starts the thread that collects the daemon's exit status.
+  ThreadStarter reaper_thread = start_detached_thread;
 };
 
 struct SidecarCandidates;
@@ -41,7 +44,9 @@ class Supervisor : public std::enable_shared_from_this<Supervisor> {
                                             SupervisorSettings settings = {});
 
   // Finds the daemon, ends stale copies, spawns it with piped streams,
-  // stores its input and the handle, and starts the two readers.
+  // stores its input and the handle, and starts the two readers. A start
+  // that fails is handled as an exit of the daemon: its error is the
+  // state's last error, and the automatic restart tries again.
   asio::awaitable<Result<void>> start_sidecar(AppHandle app);
 
   // Sends "stop" while a daemon is connected, resets the connection flags,
@@ -66,8 +71,15 @@ class Supervisor : public std::enable_shared_from_this<Supervisor> {
                                                    std::uint64_t generation);
   static asio::awaitable<void> read_sidecar_stderr(std::shared_ptr<Supervisor> self, LineReader reader);
   asio::awaitable<void> handle_stdout_line(std::string_view line);
-  static void auto_restart_thread(std::weak_ptr<Supervisor> supervisor, AppHandle app);
-  asio::awaitable<void> auto_restart_block(AppHandle app);
+  asio::awaitable<Result<void>> spawn_sidecar(AppHandle app);
+  asio::awaitable<void> after_failed_start(AppHandle app, std::string error, std::uint64_t attempt);
+  // One automatic restart after the delay, unless another start or restart
+  // has begun since `attempt` was the latest: that one has the last word.
+  void schedule_auto_restart(AppHandle app, std::uint64_t attempt);
+  static void auto_restart_thread(std::weak_ptr<Supervisor> supervisor, AppHandle app, std::uint64_t attempt);
+  // Owns its reference: the thread that waits for it holds none, so the
+  // supervisor never ends on that thread, after its runtime.
+  static asio::awaitable<void> auto_restart_block(std::shared_ptr<Supervisor> self, AppHandle app);
   Result<std::filesystem::path> executable_path() const;
   void end_stale_copies(const SidecarCandidates& candidates) const;
   asio::awaitable<Result<void>> write_line(std::string line, const char* error_prefix);
@@ -76,6 +88,11 @@ class Supervisor : public std::enable_shared_from_this<Supervisor> {
   std::shared_ptr<SharedSidecarState> state_;
   SupervisorSettings settings_;
   std::atomic<std::uint64_t> next_generation_{1};
+  // Starts and restarts begun so far.
+  std::atomic<std::uint64_t> starts_begun_{0};
+  // The last error that a failed start put in the state; guarded by the
+  // state's lock. A later successful start clears it from there.
+  std::optional<std::string> start_error_;
 };
 
 }  // namespace fw

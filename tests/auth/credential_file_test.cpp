@@ -147,6 +147,13 @@ TEST_F(CredentialFile, FolderInThePlaceOfTheFileCannotBeRead) {
             "Failed to read cli.json: " + path_.string() + " is not a regular file");
 }
 
+TEST_F(CredentialFile, AFileAboveOneMebibyteIsRefusedUnread) {
+  put("{}");
+  fs::resize_file(path_, 100'000'000);  // sparse: 100 MB without writing them
+  EXPECT_EQ(read_stored_auth_state(path_).error(),
+            "Failed to read cli.json: " + path_.string() + " is larger than 1 MiB");
+}
+
 TEST_F(CredentialFile, StoreCreatesFoldersAndWritesThreeLinesForOwnerOnly) {
   const mode_t old_mask = ::umask(0);  // even a permissive mask gives 0600 and 0700
   ASSERT_TRUE(store_auth_state(R"({"apiKey":"k"})").ok());

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -166,6 +168,30 @@ TEST_F(ConfigCommands, SetKeepsTheModeOfTheFileAndTheLinkThatPointsToIt) {
     }
   }
   ::umask(old_mask);
+}
+
+TEST_F(ConfigCommands, AFileAboveOneMebibyteIsRefusedUnread) {
+  const fs::path path = home_.path() / file_;
+  const std::string config = R"({"watch_targets":{},"excluded_folders":[],"idle_timeout_minutes":3,"debug":false})";
+  const std::string answer = R"({"watch_targets":{},"excluded_folders":[],"idle_timeout_minutes":3,"debug":false})";
+  const std::string too_large = "rejected: Failed to read config: " + path.string() + " is larger than 1 MiB";
+  struct Case {
+    const char* name;
+    std::uintmax_t size;  // the config, then spaces; past what is written, a hole of zeros
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"exactly 1 MiB", 1 << 20, answer},
+      {"one byte more", (1 << 20) + 1, too_large},
+      {"100 MB, mostly a hole", 100'000'000, too_large},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = config + std::string(std::min<std::uintmax_t>(c.size, 2 << 20) - config.size(), ' ');
+    home_.write(file_, text);
+    fs::resize_file(path, c.size);
+    EXPECT_EQ(get(), c.expected);
+  }
 }
 
 class SpecialSettingsFile : public ConfigCommands, public ::testing::WithParamInterface<SpecialFile> {};

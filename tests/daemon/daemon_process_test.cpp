@@ -337,16 +337,28 @@ TEST_F(DaemonProcessTest, FarOffTimestampsLeaveTodayAsItIs) {
   EXPECT_EQ(run({code(60)}).state.total_ticks, 3u);
 }
 
-TEST_F(DaemonProcessTest, ASavedDayAfterTodayHasEnded) {
+TEST_F(DaemonProcessTest, ASavedDayAfterTodayIsSetAsideAndTodayStartsEmpty) {
   // Saved while the clock stood in 2099, with a session then.
+  const std::string later_day =
+      R"({"format":1,"date":"2099-12-31","last_focus":{"at_ms":4102444800000,"app_name":"Code",)"
+      R"("bundle_id":"code","is_dev_tool":false,"counting":true},"sessions":[{"started_ms":4102444700000,)"
+      R"("last_active_ms":4102444800000,"ended":false,"stretches":[{"app_key":"vscode",)"
+      R"("app_name":"Visual Studio Code","bundle_id":"code","activity_type":"coding",)"
+      R"("started_ms":4102444700000,"ended_ms":4102444800000,"active_ms":100000,"ticks":1}]}]})";
   fs::create_directories(state_file().parent_path());
-  std::ofstream(state_file())
-      << R"({"format":1,"date":"2099-12-31","last_focus":{"at_ms":4102444800000,"app_name":"Code",)"
-         R"("bundle_id":"code","is_dev_tool":false,"counting":true},"sessions":[{"started_ms":4102444700000,)"
-         R"("last_active_ms":4102444800000,"ended":false,"stretches":[{"app_key":"vscode",)"
-         R"("app_name":"Visual Studio Code","bundle_id":"code","activity_type":"coding",)"
-         R"("started_ms":4102444700000,"ended_ms":4102444800000,"active_ms":100000,"ticks":1}]}]})";
+  std::ofstream(state_file()) << later_day;
   auto back = run({code(0), code(20), code(40)});
+  // The later day is kept whole beside today's.
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(state_file().parent_path())) {
+    if (entry.path().filename().string().starts_with("tracking-day.json.later-day-")) aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(read_file(aside[0]), later_day);
+  EXPECT_EQ(count_containing(err, "State file " + state_file().string() + " holds 2099-12-31, a day after today ("),
+            1u)
+      << testing::PrintToString(err);
+
   EXPECT_EQ(back.state.total_ticks, 2u);
   EXPECT_DOUBLE_EQ(*back.state.tracked_minutes_today, 40.0 / 60.0);
   ASSERT_EQ(back.state.sessions_with_blocks->size(), 1u);

@@ -10,8 +10,12 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <regex>
+#include <system_error>
+#include <thread>
 
 #include "runtime/child_process.hpp"
 #include "runtime/process_hygiene.hpp"
@@ -268,7 +272,7 @@ TEST(Supervisor, RestartWithoutDaemonResetsFlagsAndStarts) {
 }
 
 TEST(Supervisor, FailedStartsReportTheirErrors) {
-  SupervisorHarness h("exit 0\n");
+  SupervisorHarness h("exit 0\n", 4, 1h);  // no automatic restart during the test
   std::filesystem::remove(h.dir_.path() / "bin/ferrowatch-sidecar");
   auto missing = h.start();
   ASSERT_FALSE(missing.ok());
@@ -365,15 +369,65 @@ TEST(Supervisor, EachKillOutcomeIsLogged) {
   }
 }
 
-TEST(Supervisor, FailedAutomaticRestartIsLoggedOnceAndNotRetried) {
-  SupervisorHarness h("exit 0\n", 4, 300ms);
-  ASSERT_TRUE(h.start().ok());
+// A start that fails is handled as an exit: the status says why, and the
+// automatic restart tries again, as often as it takes.
+TEST(Supervisor, AFailedStartIsReportedAndRetriedLikeAnExit) {
+  struct Case {
+    const char* name;
+    bool no_launcher;     // else no thread to collect the daemon's exit status
+    const char* error;    // what the failed start answers, in part
+  };
+  const Case cases[] = {
+      {"no runnable daemon", true, "Could not find a runnable sidecar. Checked: "},
+      {"no thread for the reaper", false, "Resource temporarily unavailable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SupervisorHarness h("exec sleep 600\n");
+    const std::string launcher = h.dir_.read("bin/ferrowatch-sidecar");
+    if (c.no_launcher) std::filesystem::remove(h.dir_.path() / "bin/ferrowatch-sidecar");
+    auto refuse = std::make_shared<std::atomic<bool>>(!c.no_launcher);
+    SupervisorSettings settings;
+    settings.executable_path = h.dir_.path() / "bin/ferrowatch";
+    settings.auto_restart_delay = 50ms;
+    settings.reaper_thread = [refuse](std::function<void()> body) {
+      if (*refuse) throw std::system_error(EAGAIN, std::generic_category(), "reaper thread");
+      start_detached_thread(std::move(body));
+    };
+    auto sup = Supervisor::create(h.pool_.get_executor(), h.state_, settings);
+
+    auto failed = h.run(sup->start_sidecar(nullptr));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().find(c.error), std::string::npos) << failed.error();
+    auto s = h.snapshot();
+    EXPECT_FALSE(s.running);
+    EXPECT_FALSE(s.connected);
+    EXPECT_EQ(s.last_error, "Failed to start sidecar: " + failed.error());
+    ASSERT_TRUE(h.log.wait_for("[sidecar] Auto-restart failed: " + failed.error(), 2));
+    EXPECT_TRUE(h.spawned_pids().empty());
+
+    if (c.no_launcher) h.dir_.write("bin/ferrowatch-sidecar", launcher, true);
+    *refuse = false;
+    ASSERT_TRUE(h.log.wait_for("[sidecar] Auto-restart succeeded"));
+    s = h.snapshot();
+    EXPECT_TRUE(s.running);
+    EXPECT_TRUE(s.connected);
+    EXPECT_EQ(s.last_error, std::nullopt);
+    EXPECT_EQ(h.spawned_pids().size(), 1u);
+  }
+}
+
+// A restart while an automatic restart waits is the one start that follows.
+TEST(Supervisor, ARestartMeanwhileTakesThePlaceOfTheAutomaticRestart) {
+  SupervisorHarness h("exec sleep 600\n", 4, 300ms);
   std::filesystem::remove(h.dir_.path() / "bin/ferrowatch-sidecar");
-  ASSERT_TRUE(h.log.wait_for("[sidecar] Auto-restart failed: Could not find a runnable sidecar. Checked: "));
-  std::this_thread::sleep_for(200ms);  // a second attempt (50 ms) would show by now
-  EXPECT_EQ(h.log.matching("Auto-restart failed").size(), 1u);
+  ASSERT_FALSE(h.start().ok());
+  h.dir_.write("bin/ferrowatch-sidecar", std::string(kScriptHead) + "exec sleep 600\n", true);
+  ASSERT_TRUE(h.run(h.supervisor_->restart_sidecar(nullptr)).ok());
+  std::this_thread::sleep_for(600ms);  // the automatic restart would have come by now
+  EXPECT_TRUE(h.log.matching("Auto-restart").empty());
   EXPECT_EQ(h.spawned_pids().size(), 1u);
-  EXPECT_FALSE(h.snapshot().connected);
+  EXPECT_TRUE(h.snapshot().connected);
 }
 
 TEST(Supervisor, StaleOrphanIsTerminatedButALiveChildIsNot) {

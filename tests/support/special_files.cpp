@@ -1,11 +1,14 @@
 #include "support/special_files.hpp"
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -25,10 +28,25 @@ std::optional<std::string> make_fifo(const fs::path& path) {
   return std::nullopt;
 }
 
+std::optional<std::string> make_socket(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.native().size() >= sizeof address.sun_path) return "too long for a socket: " + path.string();
+  std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return "socket: " + system_text(errno);
+  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int error = errno;
+  ::close(fd);
+  if (bound != 0) return "bind " + path.string() + ": " + system_text(error);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<SpecialFile> all_special_files() {
-  return {SpecialFile::fifo, SpecialFile::link_to_fifo, SpecialFile::directory, SpecialFile::device};
+  return {SpecialFile::fifo, SpecialFile::link_to_fifo, SpecialFile::directory, SpecialFile::device,
+          SpecialFile::socket};
 }
 
 std::string special_file_name(SpecialFile kind) {
@@ -37,6 +55,7 @@ std::string special_file_name(SpecialFile kind) {
     case SpecialFile::link_to_fifo: return "LinkToFifo";
     case SpecialFile::directory: return "Directory";
     case SpecialFile::device: return "Device";
+    case SpecialFile::socket: return "Socket";
   }
   return "Unknown";
 }
@@ -63,6 +82,7 @@ std::optional<std::string> make_special_file(SpecialFile kind, const fs::path& p
         return "mknod " + path.string() + ": " + system_text(errno);
       }
       return std::nullopt;
+    case SpecialFile::socket: return make_socket(path);
   }
   return "unknown kind";
 }

@@ -16,7 +16,7 @@
 
 namespace fw::test_support {
 
-enum class SpecialFile { fifo, link_to_fifo, directory, device };
+enum class SpecialFile { fifo, link_to_fifo, directory, device, socket };
 
 std::vector<SpecialFile> all_special_files();
 std::string special_file_name(SpecialFile kind);
@@ -24,9 +24,10 @@ void PrintTo(SpecialFile kind, std::ostream* out);
 // Names the rows of a table over all_special_files().
 std::string special_file_row_name(const ::testing::TestParamInfo<SpecialFile>& row);
 
-// Puts `kind` at `path`; a link's FIFO lies beside `path`. Returns why it
-// could not when the system refuses (a device node needs the privilege to
-// make one), so that the caller can skip.
+// Puts `kind` at `path`; a link's FIFO lies beside `path`; a socket is
+// bound and closed, so nobody listens on it. Returns why it could not when
+// the system refuses (a device node needs the privilege to make one, a
+// socket's path has a length limit), so that the caller can skip.
 std::optional<std::string> make_special_file(SpecialFile kind, const std::filesystem::path& path);
 
 // What stands at a path, and at the end of its links, by identity: a

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <vector>
 
 #include "app/launch_at_login.hpp"
+#include "support/special_files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fw {
 namespace {
 
+namespace fs = std::filesystem;
+using test_support::SpecialFile;
 using test_support::TempDir;
 
 TEST(LaunchAtLogin, ExecQuotesAndEscapesThePath) {
@@ -109,6 +117,82 @@ TEST_F(LaunchAtLoginFiles, CommandsAnswerJsonOrTheError) {
   auto failed = *run_launch_at_login_command("autostart:enable", settings_);
   ASSERT_FALSE(failed.ok());
   EXPECT_TRUE(failed.error().starts_with("Cannot create ")) << failed.error();
+}
+
+// What stands at the entry is left as it was, and the answer says why; the
+// guard ends a test that blocks on a FIFO.
+TEST_F(LaunchAtLoginFiles, AnEntryThatIsNoWritableRegularFileStays) {
+  const fs::path path = *settings_.autostart_dir / AUTOSTART_FILE_NAME;
+  const std::string not_regular = path.string() + " is not a regular file";
+  struct Case {
+    std::string name;
+    std::function<std::optional<std::string>()> arrange;  // why it could not be made
+    std::string write_cause;
+    std::optional<std::string> read_cause;  // none: read as an entry
+  };
+  std::vector<Case> cases;
+  for (SpecialFile kind : test_support::all_special_files()) {
+    cases.push_back({test_support::special_file_name(kind),
+                     [kind, path] { return test_support::make_special_file(kind, path); }, not_regular,
+                     not_regular});
+  }
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    cases.push_back({std::string("a link to ") + device, [device, path] {
+                       fs::create_symlink(device, path);
+                       return std::optional<std::string>();
+                     },
+                     not_regular, not_regular});
+  }
+  // The kernel lets root write any file: the owner's write bit decides.
+  cases.push_back({"a read-only entry", [this, path] {
+                     dir_.write("config/autostart/com.ferrowatch.desktop.desktop", "[Desktop Entry]\nHidden=true\n");
+                     fs::permissions(path, fs::perms(0444));
+                     return std::optional<std::string>();
+                   },
+                   "Permission denied", std::nullopt});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(*settings_.autostart_dir);
+    fs::create_directories(*settings_.autostart_dir);
+    if (auto cannot = c.arrange()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << *cannot << "\n";
+      continue;
+    }
+    const auto before = test_support::file_identity(path);
+    test_support::HangGuard guard("the autostart commands with " + c.name + " at the entry");
+
+    auto enabled = *run_launch_at_login_command(AUTOSTART_ENABLE, settings_);
+    ASSERT_FALSE(enabled.ok());
+    EXPECT_EQ(enabled.error(), "Cannot write " + path.string() + ": " + c.write_cause);
+    auto asked = *run_launch_at_login_command(AUTOSTART_IS_ENABLED, settings_);
+    if (c.read_cause) {
+      ASSERT_FALSE(asked.ok()) << asked.value();
+      EXPECT_EQ(asked.error(), "Cannot read " + path.string() + ": " + *c.read_cause);
+    } else {
+      EXPECT_EQ(asked.value(), "false");
+    }
+    EXPECT_EQ(test_support::file_identity(path), before);
+    for (const auto& entry : fs::directory_iterator(*settings_.autostart_dir)) {
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+  }
+}
+
+TEST_F(LaunchAtLoginFiles, AnEntryLinkedFromADotfilesFolderStaysALink) {
+  const fs::path path = *settings_.autostart_dir / AUTOSTART_FILE_NAME;
+  dir_.write("dotfiles/ferrowatch.desktop", "[Desktop Entry]\nHidden=true\n");
+  fs::permissions(dir_.path() / "dotfiles/ferrowatch.desktop", fs::perms(0640));
+  fs::create_directories(*settings_.autostart_dir);
+  fs::create_symlink("../../dotfiles/ferrowatch.desktop", path);
+  EXPECT_EQ(launch_at_login_enabled(settings_).value(), false);
+
+  ASSERT_TRUE(enable_launch_at_login(settings_).ok());
+  EXPECT_TRUE(launch_at_login_enabled(settings_).value());
+  ASSERT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(fs::read_symlink(path), "../../dotfiles/ferrowatch.desktop");
+  EXPECT_EQ(dir_.read("dotfiles/ferrowatch.desktop"), entry());
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
 }
 
 TEST_F(LaunchAtLoginFiles, DefaultFolderFollowsXdgConfigHomeThenHome) {
