@@ -381,7 +381,7 @@ TEST_F(SingleInstanceTest, WhatKeepsTheInstanceFromStartingIsNamed) {
        [](const fs::path& runtime) {
          fs::create_directories(runtime / "ferrowatch/instance.lock");
          ::chmod((runtime / "ferrowatch").c_str(), 0700);
-         return "Cannot open " + (runtime / "ferrowatch/instance.lock").string() + ": Is a directory";
+         return (runtime / "ferrowatch/instance.lock").string() + " is not a regular file";
        }},
   };
   int row = 0;
