@@ -22,7 +22,7 @@ APT_LOCK_WAIT=600
 # with the log's last lines and its name when the command failed. apt waiting
 # for its lock says so in the log; that is passed on while it waits.
 run_step() {
-  local what="$1" started=$SECONDS status=0 said_lock=0 pid
+  local what="$1" started=$SECONDS status=0 said_lock=0 pid lock
   shift
   mkdir -p "$(dirname "$SETUP_LOG")"
   printf '\n== %s: %s\n' "$(date '+%F %T')" "$*" >>"$SETUP_LOG"
@@ -32,9 +32,12 @@ run_step() {
   "$@" >>"$SETUP_LOG" 2>&1 </dev/null &
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
-    if ((!said_lock)) && tail -n +"$mark" "$SETUP_LOG" | grep -qiE 'waiting for (cache )?lock|could not get lock'; then
+    # "Waiting for cache lock: Could not get lock /var/lib/dpkg/lock-frontend.
+    # It is held by process 4242 (apt-get)..."
+    if ((!said_lock)) && lock="$(tail -n +"$mark" "$SETUP_LOG" | grep -m 1 -i 'could not get lock')"; then
       said_lock=1
-      printf '\n  another apt or dpkg holds the package lock; waiting up to %d s for it to finish ... ' "$APT_LOCK_WAIT"
+      printf '\n  another apt or dpkg holds the package lock (%s); waiting up to %d s for it to finish ... ' \
+        "$(sed -e 's/^Waiting for cache lock: //' -e 's/\.*$//' <<<"$lock")" "$APT_LOCK_WAIT"
     fi
     sleep 0.5
   done

@@ -198,7 +198,7 @@ class DebianPackages(unittest.TestCase):
                                   "Installing 2 Debian packages for the build (2 with what they need): libfoo libbar"
                                   " ... done"]),
             ("another apt holds the lock for a while", {"APT": "lock"}, 0,
-             ["another apt or dpkg holds the package lock; waiting up to 600 s", "... done"]),
+             ["another apt or dpkg holds the package lock (Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)); waiting up to 600 s", "... done"]),
             ("apt fails", {"APT": "fail"}, 100, ["failed (exit 100)", "E: Unable to locate package libnope"]),
         ]:
             with self.subTest(name):
