@@ -5,9 +5,8 @@
 # FERROWATCH_PAGES_DIR: the built pages to embed. Empty (the default) means
 # web/dist when the page build has produced it, else a placeholder page.
 
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(brotlienc REQUIRED IMPORTED_TARGET libbrotlienc)
-pkg_check_modules(brotlidec REQUIRED IMPORTED_TARGET libbrotlidec)
+ferrowatch_pkg_modules(brotlienc libbrotlienc)
+ferrowatch_pkg_modules(brotlidec libbrotlidec)
 
 set(FERROWATCH_PAGES_DIR "" CACHE PATH
     "Built pages to embed (empty: web/dist when built, else the placeholder page)")

@@ -27,6 +27,9 @@ const fs = require('fs');
 const path = require('path');
 
 const INSTALL_STAMP = '.ferrowatch-installed';
+// The record of the last page build sits beside the sources, outside
+// node_modules (\`npm ci\` removes that whole, and a repaired install is no
+// reason to build again) and outside dist (which the C++ build embeds).
 const BUILD_STAMP = '.ferrowatch-built';
 // The files whose change calls for a new install; npm rewrites the last one
 // (its record of the tree) whenever it changes node_modules.
@@ -184,10 +187,10 @@ function installReasons(webDir) {
   return stampReasons(webDir).concat(treeReasons(webDir));
 }
 
-// Folders of WEB_DIR that are no input of the page build: the install (it
-// counts through its record), the build's output and the browser tests'
-// screenshots.
-const NOT_SOURCES = ['node_modules', 'dist', 'test-output'];
+// What in WEB_DIR is no input of the page build: the install (it counts
+// through its record), the build's output and its record, and the browser
+// tests' screenshots.
+const NOT_SOURCES = ['node_modules', 'dist', BUILD_STAMP, 'test-output'];
 
 function hashTree(hash, dir, prefix, skip) {
   let names;
@@ -226,7 +229,7 @@ function buildState(webDir) {
 }
 
 function isBuilt(webDir) {
-  const stamp = path.join(webDir, 'node_modules', BUILD_STAMP);
+  const stamp = path.join(webDir, BUILD_STAMP);
   return fs.existsSync(stamp) && fs.readFileSync(stamp, 'utf8').trim() === buildState(webDir);
 }
 
@@ -249,7 +252,7 @@ function main(argv) {
   }
   if (command === 'built' && webDir) return isBuilt(webDir) ? 0 : 1;
   if (command === 'record-build' && webDir) {
-    fs.writeFileSync(path.join(webDir, 'node_modules', BUILD_STAMP), buildState(webDir) + '\n');
+    fs.writeFileSync(path.join(webDir, BUILD_STAMP), buildState(webDir) + '\n');
     return 0;
   }
   console.error('usage: web_state.cjs node-version|installed|record-install|built|record-build WEB_DIR [VERSION]');

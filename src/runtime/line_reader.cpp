@@ -1,7 +1,7 @@
 #include "runtime/line_reader.hpp"
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/buffer.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <cstring>
@@ -14,8 +14,11 @@ asio::awaitable<Result<std::size_t>> LineReader::read_line(std::string& line) {
   line.clear();
   for (;;) {
     if (begin_ == end_) {
-      auto [ec, n] = co_await pipe_.async_read_some(asio::buffer(buffer_),
-                                                    asio::experimental::as_tuple(asio::use_awaitable));
+      // redirect_error is spelt the same in every Asio release (as_tuple
+      // moved out of asio::experimental between them).
+      std::error_code ec;
+      const std::size_t n =
+          co_await pipe_.async_read_some(asio::buffer(buffer_), asio::redirect_error(asio::use_awaitable, ec));
       if (ec == asio::error::eof) break;
       if (ec) co_return fail(ec.message());
       begin_ = 0;

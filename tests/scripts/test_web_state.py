@@ -112,6 +112,13 @@ def write(path: Path, text: str):
     path.write_text(text)
 
 
+def reinstall(web: Path):
+    record = (web / "node_modules/.ferrowatch-installed").read_text()
+    shutil.rmtree(web / "node_modules")
+    write(web / "node_modules/.ferrowatch-installed", record)
+    write(web / "node_modules/vite/index.js", "")
+
+
 class BuildRecord(unittest.TestCase):
     CASES = [
         # (what is done after a recorded build, the change, whether the pages are built again)
@@ -123,7 +130,9 @@ class BuildRecord(unittest.TestCase):
         ("an output file removed", lambda web, env: (web / "dist/assets/index.js").unlink(), True),
         ("the dashboard address set", lambda web, env: env.update(FERROWATCH_DASHBOARD_URL="https://example.test"), True),
         ("the packages installed anew", lambda web, env: write(web / "node_modules/.ferrowatch-installed", "{}\n"), True),
-        ("no record of a build", lambda web, env: (web / "node_modules/.ferrowatch-built").unlink(), True),
+        ("no record of a build", lambda web, env: (web / ".ferrowatch-built").unlink(), True),
+        # npm ci removes node_modules whole and makes the same install again.
+        ("the same packages installed again by npm ci", lambda web, env: reinstall(web), False),
         ("a screenshot of the browser tests written", lambda web, env: write(web / "test-output/popup.png", "png"), False),
         ("a package file changed", lambda web, env: write(web / "node_modules/vite/index.js", "changed"), False),
     ]

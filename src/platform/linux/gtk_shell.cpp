@@ -365,9 +365,13 @@ void GtkShell::deliver_event(const std::string& event, const std::string& payloa
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
     g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
-    webkit_web_view_call_async_javascript_function(window->view(), event_delivery_body, -1,
-                                                   g_variant_builder_end(&args), nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr);
+    // The call takes no reference of ours (transfer none): the arguments are
+    // ours to release. WebKitGTK 2.54 no longer sinks a floating one, so
+    // handing it the builder's result leaked it with every event.
+    GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
+    webkit_web_view_call_async_javascript_function(window->view(), event_delivery_body, -1, arguments,
+                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    g_variant_unref(arguments);
   }
 }
 
