@@ -272,19 +272,25 @@ describe('ActivityCard', () => {
       screen.getAllByTestId('timeline-bar').map((bar) => [bar.style.left, bar.style.width].map((v) => Number(/^([\d.]+)%$/.exec(v)?.[1])));
 
     it.each([
-      // name, the clock moved on, the places (left, width in % of the track) by start, which bars were drawn anew
-      ['5 s later', 5000, [[0, 10], [30, 0.5], [50, 10], [80, 10]], [false, false, false, false]],
-      // b's end and d's start cross a pixel; a and c stay where they were.
-      ['2 minutes later', 120000, [[0, 10], [30, 0.5], [50, 29 / 3], [239 / 3, 10]], [false, false, true, true]],
-    ] as const)('%s', (_, later, expected, moved) => {
+      // name, the clock at each poll, the places then (left, width in % of the track) by start, which bars were drawn anew
+      ['5 s later', [5000], [[0, 10], [30, 0.5], [50, 10], [80, 10]], [false, false, false, false]],
+      // The span's end has moved 0.5 px: kept.
+      ['a minute of polls', Array.from({ length: 12 }, (_, i) => (i + 1) * 5000), [[0, 10], [30, 0.5], [50, 10], [80, 10]], [false, false, false, false]],
+      // 1.5 px: b's start and d's both edges cross a pixel; a and c stay where they were.
+      ['3 minutes later', [180000], [[0, 10], [30, 0.5], [149 / 3, 10], [239 / 3, 10]], [false, false, true, true]],
+      // Moved at the poll that reaches a pixel (125 s), and then kept again.
+      ['3 minutes of polls', Array.from({ length: 36 }, (_, i) => (i + 1) * 5000), [[0, 10], [30, 0.5], [149 / 3, 10], [239 / 3, 10]], [false, false, true, true]],
+    ] as const)('%s', (_, polls, expected, moved) => {
       const today = fresh([session({ work_blocks: blocks })]);
       const view = render(<ActivityCard runs={[]} todayActivity={today} defaultExpanded={false} />);
       layOut(300);
       const track = screen.getByTestId('timeline-track');
       const layer = (track.firstElementChild as HTMLElement).getAttribute('style');
       const before = screen.getAllByTestId('timeline-bar').map((bar) => bar.getAttribute('style'));
-      vi.setSystemTime(NOW + later);
-      view.rerender(<ActivityCard runs={[]} todayActivity={today} defaultExpanded={false} />);
+      for (const later of polls) {
+        vi.setSystemTime(NOW + later);
+        view.rerender(<ActivityCard runs={[]} todayActivity={today} defaultExpanded={false} />);
+      }
       expect((track.firstElementChild as HTMLElement).getAttribute('style')).toBe(layer);
       expect(screen.getAllByTestId('timeline-bar').map((bar, i) => bar.getAttribute('style') !== before[i])).toEqual(moved);
       places().forEach(([left, width], i) => {
@@ -297,9 +303,9 @@ describe('ActivityCard', () => {
       const user = userEvent.setup();
       render(<ActivityCard runs={[]} todayActivity={fresh([session({ work_blocks: blocks })])} defaultExpanded={false} />);
       layOut(300);
-      vi.setSystemTime(NOW + 120000);
+      vi.setSystemTime(NOW + 180000);
       await user.hover(screen.getAllByTestId('timeline-bar')[3]);
-      // Exactly, d would be centred at 600 / 602 × 85 %.
+      // Exactly, d would be centred at 600 / 603 × 85 %.
       expect(parseFloat(screen.getByRole('tooltip').style.left)).toBeCloseTo(254 / 3, 9);
     });
   });

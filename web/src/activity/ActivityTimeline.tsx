@@ -4,7 +4,7 @@ import { formatClock } from '../format/clock';
 import { repoColor } from '../format/colors';
 import { BlockTooltip } from './BlockTooltip';
 import { barKeys, barPlace, blockTrack, idleGapMinutes, type Track, trackLayout, trackSpan } from './layout';
-import { TrackBar, TrackLayer, useStableLayout, useTrackFrame } from './TrackLayer';
+import { TrackBar, TrackLayer, useDrawnSpan, useTrackFrame } from './TrackLayer';
 
 /** The hovered block, as it was when the pointer entered its bar. */
 type Hover = WorkBlockSummary;
@@ -65,10 +65,10 @@ export function ActivityTimeline({ blocks }: { blocks: readonly WorkBlockSummary
   const [trackRef, frame] = useTrackFrame();
   const track = useMemo(() => blockTrack(blocks), [blocks]);
   const keys = useMemo(() => barKeys(track.bars), [track]);
-  const span = trackSpan(track, Date.now());
-  // Without a frame the places do not depend on the span; with one, a span
-  // that grew by less than a pixel gives every bar the place it had.
-  const { layer, places, snapped } = useStableLayout(useMemo(() => trackLayout(track, span, frame), [track, frame, frame && span]));
+  const span = useDrawnSpan(track, trackSpan(track, Date.now()), frame);
+  // Without a frame the places do not depend on the span; with one, they
+  // change only once the span has grown by a pixel.
+  const { layer, places, snapped } = useMemo(() => trackLayout(track, span, frame), [track, frame, frame && span]);
   // The hover callbacks keep their identity for as long as the timeline
   // lives, so that a bar that did not move is not drawn again; they read the
   // track of the moment the pointer enters.

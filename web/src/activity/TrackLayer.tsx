@@ -1,5 +1,5 @@
 import { memo, type ReactNode, type Ref, useCallback, useLayoutEffect, useRef, useState } from 'react';
-import { barStyle, type TrackFrame, type TrackLayout } from './layout';
+import { barStyle, type Track, type TrackFrame } from './layout';
 
 /**
  * The frame of a track, from a ResizeObserver on it: the width is read when
@@ -23,20 +23,24 @@ export function useTrackFrame(): [(el: HTMLDivElement | null) => (() => void) | 
   return [ref, frame];
 }
 
-const sameLayout = (a: TrackLayout, b: TrackLayout) =>
-  a.layer === b.layer &&
-  a.snapped === b.snapped &&
-  a.places.length === b.places.length &&
-  a.places.every((p, i) => p.left === b.places[i].left && p.width === b.places[i].width);
-
-/** The layout drawn last while a new one places every bar alike, so that the bars are not gone through again. */
-export function useStableLayout(layout: TrackLayout): TrackLayout {
-  const last = useRef(layout);
-  const stable = last.current !== layout && sameLayout(last.current, layout) ? last.current : layout;
+/**
+ * The span the bars are laid out against. On a day that ends now the span
+ * grows with every poll, by far less than a pixel of the track; the span
+ * drawn last is kept until the newest would move the track's end by a device
+ * pixel, so that a poll between leaves every bar as it was. A new track, or
+ * a span that shrank, is laid out as it is.
+ */
+export function useDrawnSpan(track: Track<unknown>, span: number, frame: TrackFrame | null): number {
+  const last = useRef({ track, span });
+  const kept = last.current;
+  const drawn =
+    frame && kept.track === track && span >= kept.span && ((span - kept.span) / span) * frame.width < frame.pixel
+      ? kept.span
+      : span;
   useLayoutEffect(() => {
-    last.current = stable;
+    last.current = { track, span: drawn };
   });
-  return stable;
+  return drawn;
 }
 
 /**
