@@ -1,4 +1,4 @@
-import { render, screen, within } from '@testing-library/react';
+import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ActivityCard } from '../src/activity/ActivityCard';
@@ -235,6 +235,78 @@ describe('ActivityCard', () => {
       expect(tip).toHaveTextContent('10:30 AM – 10:40 AM');
       for (const line of lines.slice(1)) expect(tip).toHaveTextContent(line);
       expect(tip).toHaveTextContent(/idle before/);
+    });
+  });
+
+  // The browser lays the track out 300 px wide at one device pixel per CSS
+  // pixel. On an idle day the span ends now and grows with every poll; a bar
+  // is drawn anew only once one of its edges crosses a pixel.
+  describe('a poll on a track of known width', () => {
+    const observers = new Set<{ notify: ResizeObserverCallback }>();
+    class FakeResizeObserver {
+      notify: ResizeObserverCallback;
+      constructor(notify: ResizeObserverCallback) {
+        this.notify = notify;
+      }
+      observe() {
+        observers.add(this);
+      }
+      unobserve() {}
+      disconnect() {
+        observers.delete(this);
+      }
+    }
+    const layOut = (width: number) =>
+      act(() => {
+        for (const o of observers) o.notify([{ contentRect: { width } } as ResizeObserverEntry], o as unknown as ResizeObserver);
+      });
+    beforeEach(() => vi.stubGlobal('ResizeObserver', FakeResizeObserver));
+    afterEach(() => {
+      vi.unstubAllGlobals();
+      observers.clear();
+    });
+
+    // 600 minutes from the first start to now; a 1 s block is drawn at the narrowest width.
+    const blocks = [timed(600, 540, { id: 'a' }), timed(300, 240, { id: 'b' }), timed(420, 420 - 1 / 60, { id: 'c' }), timed(120, 60, { id: 'd' })];
+    const places = () =>
+      screen.getAllByTestId('timeline-bar').map((bar) => [bar.style.left, bar.style.width].map((v) => Number(/^([\d.]+)%$/.exec(v)?.[1])));
+
+    it.each([
+      // name, the clock at each poll, the places then (left, width in % of the track) by start, which bars were drawn anew
+      ['5 s later', [5000], [[0, 10], [30, 0.5], [50, 10], [80, 10]], [false, false, false, false]],
+      // The span's end has moved 0.5 px: kept.
+      ['a minute of polls', Array.from({ length: 12 }, (_, i) => (i + 1) * 5000), [[0, 10], [30, 0.5], [50, 10], [80, 10]], [false, false, false, false]],
+      // 1.5 px: b's start and d's both edges cross a pixel; a and c stay where they were.
+      ['3 minutes later', [180000], [[0, 10], [30, 0.5], [149 / 3, 10], [239 / 3, 10]], [false, false, true, true]],
+      // Moved at the poll that reaches a pixel (125 s), and then kept again.
+      ['3 minutes of polls', Array.from({ length: 36 }, (_, i) => (i + 1) * 5000), [[0, 10], [30, 0.5], [149 / 3, 10], [239 / 3, 10]], [false, false, true, true]],
+    ] as const)('%s', (_, polls, expected, moved) => {
+      const today = fresh([session({ work_blocks: blocks })]);
+      const view = render(<ActivityCard runs={[]} todayActivity={today} defaultExpanded={false} />);
+      layOut(300);
+      const track = screen.getByTestId('timeline-track');
+      const layer = (track.firstElementChild as HTMLElement).getAttribute('style');
+      const before = screen.getAllByTestId('timeline-bar').map((bar) => bar.getAttribute('style'));
+      for (const later of polls) {
+        vi.setSystemTime(NOW + later);
+        view.rerender(<ActivityCard runs={[]} todayActivity={today} defaultExpanded={false} />);
+      }
+      expect((track.firstElementChild as HTMLElement).getAttribute('style')).toBe(layer);
+      expect(screen.getAllByTestId('timeline-bar').map((bar, i) => bar.getAttribute('style') !== before[i])).toEqual(moved);
+      places().forEach(([left, width], i) => {
+        expect(left).toBeCloseTo(expected[i][0], 9);
+        expect(width).toBeCloseTo(expected[i][1], 9);
+      });
+    });
+
+    it('centres the tooltip on the bar as drawn', async () => {
+      const user = userEvent.setup();
+      render(<ActivityCard runs={[]} todayActivity={fresh([session({ work_blocks: blocks })])} defaultExpanded={false} />);
+      layOut(300);
+      vi.setSystemTime(NOW + 180000);
+      await user.hover(screen.getAllByTestId('timeline-bar')[3]);
+      // Exactly, d would be centred at 600 / 603 × 85 %.
+      expect(parseFloat(screen.getByRole('tooltip').style.left)).toBeCloseTo(254 / 3, 9);
     });
   });
 

@@ -134,6 +134,8 @@ describe('a poll draws again what changed', () => {
     // A block's lines are not drawn on the track.
     ['the featured block changed', (t) => void (t.sessions![0].work_blocks![0].lines_added = 5), { bars: 0, chips: 3 }],
     ['the first block earlier', (t) => void (t.sessions![1].work_blocks![0].effective_started_at = at(400)), { bars: 4, chips: 0 }],
+    // Bars follow their blocks: one inserted before others leaves them as they were.
+    ['a block inserted before others', (t) => void t.sessions![0].work_blocks!.splice(1, 0, block({ id: 'b9', effective_started_at: at(39), effective_ended_at: at(38) })), { bars: 1, chips: 0 }],
   ])('Home page: %s', async (_, change, expected) => {
     render(<HomePage />);
     await settle();

@@ -7,8 +7,8 @@ import { formatDuration, formatNumber } from '../format/numbers';
 import { repoColor } from '../format/colors';
 import { Card, plural } from '../ui/Card';
 import { ActivityTimeline } from './ActivityTimeline';
-import { activityTypes, type LegendEntry, runTrack, syncedSummary, type Track } from './layout';
-import { TrackBar, TrackLayer } from './TrackLayer';
+import { activityTypes, type LegendEntry, runTrack, syncedSummary, type Track, trackLayout, trackSpan } from './layout';
+import { TrackBar, TrackLayer, useDrawnSpan, useTrackFrame } from './TrackLayer';
 
 /** Today's activity: the synced sessions while fresh, else the local runs. */
 export function ActivityCard({
@@ -163,18 +163,25 @@ function runTitle(run: DayActivityRun): string {
 }
 
 /** The runs' bars; drawn again only when the runs change, and each bar only when it moved. */
-const RunBars = memo(function RunBars({ track }: { track: Track<DayActivityRun> }) {
+const RunBars = memo(function RunBars({
+  track,
+  places,
+  snapped,
+}: {
+  track: Track<DayActivityRun>;
+  places: ReadonlyArray<{ left: number; width: number }>;
+  snapped: boolean;
+}) {
   return track.bars.map((bar, index) => (
     <TrackBar
       key={index}
-      start={bar.start}
-      end={bar.end}
-      first={track.first}
-      scale={track.scale}
+      left={places[index].left}
+      width={places[index].width}
+      snapped={snapped}
       title={runTitle(bar.item)}
       color={activityColor(bar.item.activity_type)}
       opacity={bar.item.status === 'active' ? 1 : 0.7}
-      index={index}
+      name={String(index)}
     />
   ));
 });
@@ -218,13 +225,16 @@ const RecentRuns = memo(function RecentRuns({ runs }: { runs: readonly DayActivi
 
 export function LocalActivityCard({ runs }: { runs: readonly DayActivityRun[] }) {
   const track = useMemo(() => runTrack(runs), [runs]);
+  const [trackRef, frame] = useTrackFrame();
+  const span = useDrawnSpan(track, trackSpan(track, Date.now()), frame);
+  const { layer, places, snapped } = useMemo(() => trackLayout(track, span, frame), [track, frame, frame && span]);
   if (runs.length === 0) return <EmptyActivityCard synced={false} />;
   return (
     <Card>
       <Header badge="local" />
       <div className="mt-3">
-        <TrackLayer track={track} now={Date.now()}>
-          <RunBars track={track} />
+        <TrackLayer layer={layer} trackRef={trackRef}>
+          <RunBars track={track} places={places} snapped={snapped} />
         </TrackLayer>
         <div className="mt-1 flex justify-between text-[9px] text-(--text-secondary)">
           <span>{formatClock(track.first)}</span>

@@ -3,8 +3,8 @@ import type { WorkBlockSummary } from '../data/types';
 import { formatClock } from '../format/clock';
 import { repoColor } from '../format/colors';
 import { BlockTooltip } from './BlockTooltip';
-import { barPlace, blockTrack, idleGapMinutes, type Track, trackSpan } from './layout';
-import { TrackBar, TrackLayer } from './TrackLayer';
+import { barKeys, barPlace, blockTrack, idleGapMinutes, type Track, trackLayout, trackSpan } from './layout';
+import { TrackBar, TrackLayer, useDrawnSpan, useTrackFrame } from './TrackLayer';
 
 /** The hovered block, as it was when the pointer entered its bar. */
 type Hover = WorkBlockSummary;
@@ -21,29 +21,38 @@ function hoveredIndex(track: Track<WorkBlockSummary>, hover: Hover | null): numb
   return index < 0 ? null : index;
 }
 
-/** The bars; drawn again only when the blocks or the hovered bar change, and each bar only when it moved. */
+/**
+ * The bars; each drawn again only when it moved or the hover changed its
+ * look. A bar is keyed by its block, so that one inserted before it leaves
+ * it as it was.
+ */
 const BlockBars = memo(function BlockBars({
   track,
+  keys,
+  places,
+  snapped,
   hovered,
   onEnter,
   onLeave,
 }: {
   track: Track<WorkBlockSummary>;
+  keys: readonly string[];
+  places: ReadonlyArray<{ left: number; width: number }>;
+  snapped: boolean;
   hovered: number | null;
-  onEnter: (index: number) => void;
+  onEnter: (name: string) => void;
   onLeave: () => void;
 }) {
   return track.bars.map((bar, index) => (
     <TrackBar
-      key={`${bar.item.id ?? ''}-${index}`}
-      start={bar.start}
-      end={bar.end}
-      first={track.first}
-      scale={track.scale}
+      key={keys[index]}
+      left={places[index].left}
+      width={places[index].width}
+      snapped={snapped}
       color={repoColor(bar.item.canonical_repo_name)}
       opacity={hovered === null ? 0.85 : hovered === index ? 1 : 0.4}
       raised={hovered === index}
-      index={index}
+      name={keys[index]}
       onEnter={onEnter}
       onLeave={onLeave}
     />
@@ -53,16 +62,25 @@ const BlockBars = memo(function BlockBars({
 /** Today's work blocks on one track, from the first start up to now. */
 export function ActivityTimeline({ blocks }: { blocks: readonly WorkBlockSummary[] }) {
   const [hover, setHover] = useState<Hover | null>(null);
+  const [trackRef, frame] = useTrackFrame();
   const track = useMemo(() => blockTrack(blocks), [blocks]);
-  const now = Date.now();
+  const keys = useMemo(() => barKeys(track.bars), [track]);
+  const span = useDrawnSpan(track, trackSpan(track, Date.now()), frame);
+  // Without a frame the places do not depend on the span; with one, they
+  // change only once the span has grown by a pixel.
+  const { layer, places, snapped } = useMemo(() => trackLayout(track, span, frame), [track, frame, frame && span]);
   // The hover callbacks keep their identity for as long as the timeline
   // lives, so that a bar that did not move is not drawn again; they read the
   // track of the moment the pointer enters.
-  const drawn = useRef(track);
+  const drawn = useRef({ track, keys });
   useLayoutEffect(() => {
-    drawn.current = track;
+    drawn.current = { track, keys };
   });
-  const onEnter = useCallback((index: number) => setHover(drawn.current.bars[index].item), []);
+  const onEnter = useCallback((name: string) => {
+    const { track: bars, keys: names } = drawn.current;
+    const index = names.indexOf(name);
+    if (index >= 0) setHover(bars.bars[index].item);
+  }, []);
   const onLeave = useCallback(() => setHover(null), []);
   // A poll may have moved the hovered block's bar, or taken it away: the
   // tooltip follows the block and shows only what the current track holds.
@@ -72,15 +90,16 @@ export function ActivityTimeline({ blocks }: { blocks: readonly WorkBlockSummary
   if (hover && hovered === null) setHover(null);
   let tooltip = null;
   if (hovered !== null) {
+    // Centred on the bar as it is drawn.
     const bar = track.bars[hovered];
-    const { left, width } = barPlace(bar, track.first, trackSpan(track, now));
+    const { left, width } = barPlace(bar, track.first, span, frame);
     tooltip = <BlockTooltip block={bar.item} idleGap={idleGapMinutes(track.bars, hovered)} centre={left + width / 2} />;
   }
   return (
     <div>
       <div className="relative">
-        <TrackLayer track={track} now={now}>
-          <BlockBars track={track} hovered={hovered} onEnter={onEnter} onLeave={onLeave} />
+        <TrackLayer layer={layer} trackRef={trackRef}>
+          <BlockBars track={track} keys={keys} places={places} snapped={snapped} hovered={hovered} onEnter={onEnter} onLeave={onLeave} />
         </TrackLayer>
         {tooltip}
       </div>

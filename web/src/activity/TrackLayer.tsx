@@ -1,21 +1,61 @@
-import { memo, type ReactNode } from 'react';
-import { barStyle, type Track, trackSpan } from './layout';
+import { memo, type ReactNode, type Ref, useCallback, useLayoutEffect, useRef, useState } from 'react';
+import { barStyle, type Track, type TrackFrame } from './layout';
 
 /**
- * A 24 px track holding its bars in a layer of their own. The bars are laid
- * out against the track's scale, which does not move with the clock, nor
- * while the latest bar grows; the span (which grows with now) only sets the
- * layer's width. So a bar is drawn again only when it changes, and a drawing
- * with a new span restyles one element, yet each drawing places every bar
- * where its share of the current span puts it. The narrowest bar is a share
- * of the track itself: the track is a size container, and 1cqw is 1 % of its
- * width.
+ * The frame of a track, from a ResizeObserver on it: the width is read when
+ * the track is laid out anew, never by a drawing. None until the first
+ * notice, and where ResizeObserver is missing.
  */
-export function TrackLayer({ track, now, children }: { track: Track<unknown>; now: number; children: ReactNode }) {
-  const span = trackSpan(track, now);
+export function useTrackFrame(): [(el: HTMLDivElement | null) => (() => void) | void, TrackFrame | null] {
+  const [frame, setFrame] = useState<TrackFrame | null>(null);
+  const ref = useCallback((el: HTMLDivElement | null) => {
+    if (!el || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver((entries) => {
+      const width = entries[entries.length - 1].contentRect.width;
+      const pixel = 1 / (window.devicePixelRatio || 1);
+      setFrame((old) =>
+        width > 0 ? (old && old.width === width && old.pixel === pixel ? old : { width, pixel }) : null,
+      );
+    });
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+  return [ref, frame];
+}
+
+/**
+ * The span the bars are laid out against. On a day that ends now the span
+ * grows with every poll, by far less than a pixel of the track; the span
+ * drawn last is kept until the newest would move the track's end by a device
+ * pixel, so that a poll between leaves every bar as it was. A new track, or
+ * a span that shrank, is laid out as it is.
+ */
+export function useDrawnSpan(track: Track<unknown>, span: number, frame: TrackFrame | null): number {
+  const last = useRef({ track, span });
+  const kept = last.current;
+  const drawn =
+    frame && kept.track === track && span >= kept.span && ((span - kept.span) / span) * frame.width < frame.pixel
+      ? kept.span
+      : span;
+  useLayoutEffect(() => {
+    last.current = { track, span: drawn };
+  });
+  return drawn;
+}
+
+/**
+ * A 24 px track holding its bars in a layer of their own, `layer` percent of
+ * the track wide (see trackTrackLayout). The narrowest bar is a share of the track
+ * itself: the track is a size container, and 1cqw is 1 % of its width.
+ */
+export function TrackLayer({ layer, trackRef, children }: { layer: number; trackRef?: Ref<HTMLDivElement>; children: ReactNode }) {
   return (
-    <div className="@container relative isolate h-6 overflow-hidden rounded-full bg-(--bg-tertiary)" data-testid="timeline-track">
-      <div className="absolute inset-y-0 left-0" style={{ width: `${(track.scale / span) * 100}%` }}>
+    <div
+      ref={trackRef}
+      className="@container relative isolate h-6 overflow-hidden rounded-full bg-(--bg-tertiary)"
+      data-testid="timeline-track"
+    >
+      <div className="absolute inset-y-0 left-0" style={{ width: `${layer}%` }}>
         {children}
       </div>
     </div>
@@ -28,19 +68,20 @@ function barColor(color: string, opacity: number): string {
 }
 
 interface TrackBarProps {
-  /** The bar's start and end, in ms since the epoch. */
-  start: number;
-  end: number;
-  first: number;
-  scale: number;
+  /** The bar's place and width in percent of its layer. */
+  left: number;
+  width: number;
+  /** Whether the place is on device pixels (see barStyle). */
+  snapped: boolean;
   color: string;
   opacity: number;
   /** Above every other bar of the track (the hovered one); otherwise a later bar lies above an earlier one. */
   raised?: boolean;
-  index: number;
+  /** What the hover callbacks are given: the bar's key among its track's bars. */
+  name: string;
   title?: string;
-  /** Hover callbacks, given the bar's index; they should keep their identity between drawings. */
-  onEnter?: (index: number) => void;
+  /** Hover callbacks; they should keep their identity between drawings. */
+  onEnter?: (name: string) => void;
   onLeave?: () => void;
 }
 
@@ -49,18 +90,16 @@ interface TrackBarProps {
  * inputs are plain values, so that an equal bar of a new track compares equal.
  * The opacity is the alpha of its colour rather than a CSS opacity, which
  * looks the same on a plain box but would make every bar a stacking context
- * of its own, and the track is painted anew each time the span grows; bars
- * stack in the order they are given.
+ * of its own; bars stack in the order they are given.
  */
 export const TrackBar = memo(function TrackBar({
-  start,
-  end,
-  first,
-  scale,
+  left,
+  width,
+  snapped,
   color,
   opacity,
   raised = false,
-  index,
+  name,
   title,
   onEnter,
   onLeave,
@@ -71,11 +110,11 @@ export const TrackBar = memo(function TrackBar({
       className={`absolute top-0 h-full rounded-xs ${onEnter ? 'transition-colors duration-100' : ''}`}
       title={title}
       style={{
-        ...barStyle({ start, end }, { first, scale }),
+        ...barStyle({ left, width }, snapped),
         backgroundColor: barColor(color, opacity),
         zIndex: raised ? 1 : undefined,
       }}
-      onPointerEnter={onEnter && (() => onEnter(index))}
+      onPointerEnter={onEnter && (() => onEnter(name))}
       onPointerLeave={onLeave}
     />
   );

@@ -28,7 +28,7 @@ export interface Track<T> {
   /**
    * The length the bars are laid out against: a power of two of
    * milliseconds, at least `reach`, so that it stays the same while the
-   * latest bar grows (see TrackLayer).
+   * latest bar grows (see trackLayout).
    */
   scale: number;
   /** Whether a bar that ends after now widens the span (blocks) or not (runs). */
@@ -76,23 +76,96 @@ export function trackSpan(track: Track<unknown>, now: number): number {
   return Math.max(MIN_SPAN_MS, now - first, track.spansEnds ? track.reach : 0);
 }
 
-/** A bar's place and width in percent of a track showing `span` from `first`. */
-export function barPlace(bar: Bar<unknown>, first: number, span: number): { left: number; width: number } {
+/**
+ * How wide a track is drawn, in CSS px, and how many CSS px one device pixel
+ * takes; none while the track has not been laid out.
+ */
+export interface TrackFrame {
+  width: number;
+  pixel: number;
+}
+
+/**
+ * A bar's place and width in percent of a track showing `span` from `first`.
+ * With the track's frame known, its edges are put on whole device pixels, as
+ * the drawing would put them anyway: a bar that moves by less than a pixel
+ * keeps its place, so a span that grows by a few seconds leaves it as it was.
+ */
+export function barPlace(
+  bar: Pick<Bar<unknown>, 'start' | 'end'>,
+  first: number,
+  span: number,
+  frame: TrackFrame | null = null,
+): { left: number; width: number } {
+  if (!frame) {
+    return {
+      left: ((bar.start - first) / span) * 100,
+      width: Math.max(MIN_BAR_PERCENT, ((bar.end - bar.start) / span) * 100),
+    };
+  }
+  const { width: track, pixel } = frame;
+  const edge = (t: number) => Math.round((((t - first) / span) * track) / pixel) * pixel;
+  const left = edge(bar.start);
+  const width = Math.max((MIN_BAR_PERCENT / 100) * track, edge(bar.end) - left);
+  return { left: (left / track) * 100, width: (width / track) * 100 };
+}
+
+export interface TrackLayout {
+  /** The width of the layer that holds the bars, in percent of the track. */
+  layer: number;
+  /** Each bar's place and width in percent of the layer. */
+  places: Array<{ left: number; width: number }>;
+  /** Whether the places are on device pixels, the narrowest width included. */
+  snapped: boolean;
+}
+
+/**
+ * Where the bars of a track showing `span` are laid out, in percent of the
+ * layer that holds them, and how wide that layer is in percent of the track.
+ * While the frame is unknown the bars are laid out against the track's
+ * scale, which does not move with the clock, and only the layer's width
+ * follows the span; once it is known, the layer is the track and each bar
+ * stands on its device pixels (see barPlace).
+ */
+export function trackLayout<T>(
+  track: Track<T>,
+  span: number,
+  frame: TrackFrame | null,
+): TrackLayout {
+  if (frame) return { layer: 100, places: track.bars.map((bar) => barPlace(bar, track.first, span, frame)), snapped: true };
   return {
-    left: ((bar.start - first) / span) * 100,
-    width: Math.max(MIN_BAR_PERCENT, ((bar.end - bar.start) / span) * 100),
+    layer: (track.scale / span) * 100,
+    snapped: false,
+    places: track.bars.map((bar) => ({
+      left: ((bar.start - track.first) / track.scale) * 100,
+      width: ((bar.end - bar.start) / track.scale) * 100,
+    })),
   };
 }
 
-/** A bar's place in its track's layer: (start - first) / span of the track, at least MIN_BAR_PERCENT of it wide. */
-export function barStyle(
-  bar: Pick<Bar<unknown>, 'start' | 'end'>,
-  track: Pick<Track<unknown>, 'first' | 'scale'>,
-): { left: string; width: string } {
-  return {
-    left: `${((bar.start - track.first) / track.scale) * 100}%`,
-    width: `max(${MIN_BAR_PERCENT}cqw, ${((bar.end - bar.start) / track.scale) * 100}%)`,
-  };
+/**
+ * A bar's style in its layer. Unless its place is snapped (and so at least
+ * the narrowest width already), the narrowest bar is MIN_BAR_PERCENT of the
+ * track: the track is a size container, and 1cqw is 1 % of its width.
+ */
+export function barStyle(place: { left: number; width: number }, snapped: boolean): { left: string; width: string } {
+  return { left: `${place.left}%`, width: snapped ? `${place.width}%` : `max(${MIN_BAR_PERCENT}cqw, ${place.width}%)` };
+}
+
+/**
+ * A key for each bar that stays with its item: the block's id when it has a
+ * unique one, else its place in the track.
+ */
+export function barKeys(bars: readonly Bar<{ id?: string | null }>[]): string[] {
+  const seen = new Set<string>();
+  return bars.map((bar, index) => {
+    const id = bar.item.id;
+    if (id && !seen.has(id)) {
+      seen.add(id);
+      return `id:${id}`;
+    }
+    return `#${index}`;
+  });
 }
 
 /** Minutes between the bar before and this one, when at least one. */
