@@ -56,31 +56,4 @@ asio::awaitable<SidecarStatus> status_snapshot(SharedSidecarState& state) {
   co_return copy_status(*s);
 }
 
-asio::awaitable<TodayStats> today_stats_snapshot(SharedSidecarState& state) {
-  auto s = co_await state.lock();
-  co_return copy_today_stats(*s);
-}
-
-asio::awaitable<std::vector<DayActivityRun>> day_activity_snapshot(SharedSidecarState& state) {
-  auto s = co_await state.lock();
-  co_return copy_day_activity(*s);
-}
-
-asio::awaitable<std::vector<LocalStreamSummary>> stream_summaries_snapshot(
-    SharedSidecarState& state) {
-  auto s = co_await state.lock();
-  co_return copy_stream_summaries(*s);
-}
-
-asio::awaitable<SessionsWithBlocksResponse> sessions_snapshot(SharedSidecarState& state) {
-  SessionsWithBlocksResponse response;
-  {
-    auto s = co_await state.lock();
-    response = copy_sessions(*s);
-  }
-  // Derived from the copy, after the lock is released.
-  complete_sessions_response(response);
-  co_return response;
-}
-
 }  // namespace fw

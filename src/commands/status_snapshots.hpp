@@ -1,9 +1,8 @@
 #pragma once
-// Copies of the daemon's last report for the status commands, the tray's
-// pause toggle and the integration check. Each snapshot waits for the shared
-// state's lock, copies what it needs in full and releases the lock; the
-// caller writes the copy out after that, so no JSON is written under the
-// lock and every answer reflects one moment of the state.
+// Copies of the daemon's last report for the status commands and the tray's
+// pause toggle. A copy is taken under the shared state's lock, in full; the
+// caller writes it out after the lock is released, so no JSON is written
+// under the lock and every answer reflects one moment of the state.
 
 #include <asio/awaitable.hpp>
 
@@ -102,10 +101,5 @@ SessionsWithBlocksResponse copy_sessions(const SidecarState& state);
 void complete_sessions_response(SessionsWithBlocksResponse& response);
 
 asio::awaitable<SidecarStatus> status_snapshot(SharedSidecarState& state);
-asio::awaitable<TodayStats> today_stats_snapshot(SharedSidecarState& state);
-asio::awaitable<std::vector<DayActivityRun>> day_activity_snapshot(SharedSidecarState& state);
-asio::awaitable<std::vector<LocalStreamSummary>> stream_summaries_snapshot(
-    SharedSidecarState& state);
-asio::awaitable<SessionsWithBlocksResponse> sessions_snapshot(SharedSidecarState& state);
 
 }  // namespace fw
