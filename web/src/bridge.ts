@@ -100,13 +100,18 @@ export const INVALID_RESULT: CommandError = 'Invalid command result';
  * Rejects with its error text.
  */
 export function invokeReply(cmd: string, args: Args = {}): Promise<unknown> {
+  return post({ cmd, args });
+}
+
+/** Posts one message to the shell; resolves with its reply, rejects with the error text. */
+function post(message: BridgeMessage): Promise<unknown> {
   const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
   if (!handler) {
     return Promise.reject<unknown>('Command bridge not available');
   }
   let reply: Promise<unknown>;
   try {
-    reply = Promise.resolve(handler.postMessage({ cmd, args }));
+    reply = Promise.resolve(handler.postMessage(message));
   } catch (err) {
     return Promise.reject<unknown>(errorText(err));
   }
@@ -125,33 +130,20 @@ const TAGGED_REPLY = /^(\d+):/;
  * the one the page holds, and the held text itself is the reply then.
  */
 export function invokeRepeated(cmd: string): Promise<unknown> {
-  const handler = window.webkit?.messageHandlers?.[HANDLER_NAME];
-  if (!handler) {
-    return Promise.reject<unknown>('Command bridge not available');
-  }
-  let reply: Promise<unknown>;
-  try {
-    reply = Promise.resolve(handler.postMessage({ cmd, args: {}, known: held.get(cmd)?.tag ?? null }));
-  } catch (err) {
-    return Promise.reject<unknown>(errorText(err));
-  }
-  return reply.then(
-    (value) => {
-      if (typeof value !== 'string') return value;
-      const same = HELD_REPLY.exec(value);
-      if (same) {
-        const seen = held.get(cmd);
-        if (seen?.tag !== Number(same[1])) return Promise.reject<unknown>(INVALID_RESULT);
-        return seen.text;
-      }
-      const tagged = TAGGED_REPLY.exec(value);
-      if (!tagged) return value;
-      const text = value.slice(tagged[0].length);
-      held.set(cmd, { tag: Number(tagged[1]), text });
-      return text;
-    },
-    (err: unknown) => Promise.reject<unknown>(errorText(err)),
-  );
+  return post({ cmd, args: {}, known: held.get(cmd)?.tag ?? null }).then((value) => {
+    if (typeof value !== 'string') return value;
+    const same = HELD_REPLY.exec(value);
+    if (same) {
+      const seen = held.get(cmd);
+      if (seen?.tag !== Number(same[1])) return Promise.reject<unknown>(INVALID_RESULT);
+      return seen.text;
+    }
+    const tagged = TAGGED_REPLY.exec(value);
+    if (!tagged) return value;
+    const text = value.slice(tagged[0].length);
+    held.set(cmd, { tag: Number(tagged[1]), text });
+    return text;
+  });
 }
 
 /** A reply of `invokeReply` read as a result; throws INVALID_RESULT for text that is no JSON. */
