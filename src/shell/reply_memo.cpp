@@ -6,8 +6,9 @@ namespace fw {
 
 std::string ReplyMemo::reply_text(const std::string& key, std::optional<std::uint64_t> held, std::string answer) {
   Sent& sent = sent_[key];
-  if (held && sent.tag == *held && sent.text == answer) return "=" + std::to_string(sent.tag);
-  if (sent.tag == 0 || sent.text != answer) {
+  const bool recorded = sent.tag != 0 && sent.text == answer;
+  if (recorded && held == sent.tag) return "=" + std::to_string(sent.tag);
+  if (!recorded) {
     sent.tag = ++last_tag_;
     sent.text = answer;
   }

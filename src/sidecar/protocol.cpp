@@ -49,7 +49,7 @@ void apply_status_flags(SidecarState& state, const StatusFlags& flags) {
 }
 
 void set_count(const nlohmann::json& data, const char* key, std::uint32_t& field) {
-  if (auto* v = member(data, key); v && is_non_negative_integer(*v)) field = low_32_bits(*v);
+  if (auto count = count_of(data, key)) field = *count;
 }
 
 void set_real(const nlohmann::json& data, const char* key, double& field) {
