@@ -238,6 +238,21 @@ describe('ActivityCard', () => {
     });
   });
 
+  // Before the track's width is known (and where ResizeObserver is missing)
+  // the bars keep their places on the track's scale, and the layer's width
+  // follows the span as it grows.
+  it('narrows the layer with every poll while the width is unknown', () => {
+    // 600 minutes from the first start to now; the last block ends 60 minutes ago.
+    const today = fresh([session({ work_blocks: [timed(600, 540, { id: 'a' }), timed(120, 60, { id: 'b' })] })]);
+    const view = render(<ActivityCard runs={[]} todayActivity={today} defaultExpanded={false} />);
+    const layer = () => parseFloat((screen.getByTestId('timeline-track').firstElementChild as HTMLElement).style.width);
+    const first = layer();
+    vi.setSystemTime(NOW + 180000);
+    view.rerender(<ActivityCard runs={[]} todayActivity={today} defaultExpanded={false} />);
+    // The span grew from 600 to 603 minutes.
+    expect(layer()).toBeCloseTo((first * 600) / 603, 9);
+  });
+
   // The browser lays the track out 300 px wide at one device pixel per CSS
   // pixel. On an idle day the span ends now and grows with every poll; a bar
   // is drawn anew only once one of its edges crosses a pixel.

@@ -7,8 +7,8 @@ import { formatDuration, formatNumber } from '../format/numbers';
 import { repoColor } from '../format/colors';
 import { Card, plural } from '../ui/Card';
 import { ActivityTimeline } from './ActivityTimeline';
-import { activityTypes, type LegendEntry, runTrack, syncedSummary, type Track, trackLayout, trackSpan } from './layout';
-import { TrackBar, TrackLayer, useDrawnSpan, useTrackFrame } from './TrackLayer';
+import { activityTypes, type LegendEntry, runTrack, syncedSummary, type Track } from './layout';
+import { TrackBar, TrackLayer, useTrackLayout } from './TrackLayer';
 
 /** Today's activity: the synced sessions while fresh, else the local runs. */
 export function ActivityCard({
@@ -225,9 +225,7 @@ const RecentRuns = memo(function RecentRuns({ runs }: { runs: readonly DayActivi
 
 export function LocalActivityCard({ runs }: { runs: readonly DayActivityRun[] }) {
   const track = useMemo(() => runTrack(runs), [runs]);
-  const [trackRef, frame] = useTrackFrame();
-  const span = useDrawnSpan(track, trackSpan(track, Date.now()), frame);
-  const { layer, places, snapped } = useMemo(() => trackLayout(track, span, frame), [track, frame, frame && span]);
+  const { trackRef, layer, places, snapped } = useTrackLayout(track);
   if (runs.length === 0) return <EmptyActivityCard synced={false} />;
   return (
     <Card>

@@ -3,8 +3,8 @@ import type { WorkBlockSummary } from '../data/types';
 import { formatClock } from '../format/clock';
 import { repoColor } from '../format/colors';
 import { BlockTooltip } from './BlockTooltip';
-import { barKeys, barPlace, blockTrack, idleGapMinutes, type Track, trackLayout, trackSpan } from './layout';
-import { TrackBar, TrackLayer, useDrawnSpan, useTrackFrame } from './TrackLayer';
+import { barKeys, barPlace, blockTrack, idleGapMinutes, type Track } from './layout';
+import { TrackBar, TrackLayer, useTrackLayout } from './TrackLayer';
 
 /** The hovered block, as it was when the pointer entered its bar. */
 type Hover = WorkBlockSummary;
@@ -62,13 +62,9 @@ const BlockBars = memo(function BlockBars({
 /** Today's work blocks on one track, from the first start up to now. */
 export function ActivityTimeline({ blocks }: { blocks: readonly WorkBlockSummary[] }) {
   const [hover, setHover] = useState<Hover | null>(null);
-  const [trackRef, frame] = useTrackFrame();
   const track = useMemo(() => blockTrack(blocks), [blocks]);
   const keys = useMemo(() => barKeys(track.bars), [track]);
-  const span = useDrawnSpan(track, trackSpan(track, Date.now()), frame);
-  // Without a frame the places do not depend on the span; with one, they
-  // change only once the span has grown by a pixel.
-  const { layer, places, snapped } = useMemo(() => trackLayout(track, span, frame), [track, frame, frame && span]);
+  const { trackRef, frame, span, layer, places, snapped } = useTrackLayout(track);
   // The hover callbacks keep their identity for as long as the timeline
   // lives, so that a bar that did not move is not drawn again; they read the
   // track of the moment the pointer enters.

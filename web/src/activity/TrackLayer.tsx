@@ -1,5 +1,5 @@
-import { memo, type ReactNode, type Ref, useCallback, useLayoutEffect, useRef, useState } from 'react';
-import { barStyle, type Track, type TrackFrame } from './layout';
+import { memo, type ReactNode, type Ref, useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { barStyle, layerPercent, type Track, type TrackFrame, trackLayout, trackSpan } from './layout';
 
 /**
  * The frame of a track, from a ResizeObserver on it: the width is read when
@@ -44,8 +44,21 @@ export function useDrawnSpan(track: Track<unknown>, span: number, frame: TrackFr
 }
 
 /**
+ * A track's layout up to now, for a TrackLayer given `trackRef`: its frame,
+ * the span drawn, the layer's width and the bars' places. Without a frame
+ * the places do not depend on the span, and only the layer's width follows
+ * it; with one, the span changes only once it has grown by a pixel.
+ */
+export function useTrackLayout<T>(track: Track<T>) {
+  const [trackRef, frame] = useTrackFrame();
+  const span = useDrawnSpan(track, trackSpan(track, Date.now()), frame);
+  const { places, snapped } = useMemo(() => trackLayout(track, span, frame), [track, frame, frame && span]);
+  return { trackRef, frame, span, layer: layerPercent(track, span, frame), places, snapped };
+}
+
+/**
  * A 24 px track holding its bars in a layer of their own, `layer` percent of
- * the track wide (see trackTrackLayout). The narrowest bar is a share of the track
+ * the track wide (see trackLayout). The narrowest bar is a share of the track
  * itself: the track is a size container, and 1cqw is 1 % of its width.
  */
 export function TrackLayer({ layer, trackRef, children }: { layer: number; trackRef?: Ref<HTMLDivElement>; children: ReactNode }) {

@@ -119,6 +119,11 @@ export interface TrackLayout {
   snapped: boolean;
 }
 
+/** The width of the bars' layer in percent of the track (see trackLayout). */
+export function layerPercent(track: Track<unknown>, span: number, frame: TrackFrame | null): number {
+  return frame ? 100 : (track.scale / span) * 100;
+}
+
 /**
  * Where the bars of a track showing `span` are laid out, in percent of the
  * layer that holds them, and how wide that layer is in percent of the track.
@@ -134,7 +139,7 @@ export function trackLayout<T>(
 ): TrackLayout {
   if (frame) return { layer: 100, places: track.bars.map((bar) => barPlace(bar, track.first, span, frame)), snapped: true };
   return {
-    layer: (track.scale / span) * 100,
+    layer: layerPercent(track, span, frame),
     snapped: false,
     places: track.bars.map((bar) => ({
       left: ((bar.start - track.first) / track.scale) * 100,
