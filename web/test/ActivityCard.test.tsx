@@ -238,6 +238,18 @@ describe('ActivityCard', () => {
     });
   });
 
+  it('raises the bar hovered, not an earlier one with the same block id', async () => {
+    const user = userEvent.setup();
+    const blocks = [
+      timed(60, 50, { id: 'a', canonical_repo_name: 'acme/alpha' }),
+      timed(30, 20, { id: 'a', canonical_repo_name: 'acme/beta' }),
+    ];
+    render(<ActivityCard runs={[]} todayActivity={fresh([session({ work_blocks: blocks })])} defaultExpanded={false} />);
+    await user.hover(screen.getAllByTestId('timeline-bar')[1]);
+    expect(screen.getAllByTestId('timeline-bar').map(look)).toEqual(['0.4', '1 raised']);
+    expect(within(screen.getByRole('tooltip')).getByTestId('tooltip-label')).toHaveTextContent('beta');
+  });
+
   // Before the track's width is known (and where ResizeObserver is missing)
   // the bars keep their places on the track's scale, and the layer's width
   // follows the span as it grows.

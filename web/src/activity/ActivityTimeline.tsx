@@ -6,18 +6,22 @@ import { BlockTooltip } from './BlockTooltip';
 import { barKeys, barPlace, blockTrack, idleGapMinutes, type Track } from './layout';
 import { TrackBar, TrackLayer, useTrackLayout } from './TrackLayer';
 
-/** The hovered block, as it was when the pointer entered its bar. */
-type Hover = WorkBlockSummary;
+/** The hovered bar's key (see barKeys) and its block, as it was when the pointer entered it. */
+interface Hover {
+  key: string;
+  block: WorkBlockSummary;
+}
 
 /**
- * Where the hovered block's bar stands in a (newer) track: the bar of the
- * block with the same id, or, for a block without one, of the same value
- * (the poller keeps an unchanged block as it was). None once it is gone.
+ * Where the hovered block's bar stands in a (newer) track: the bar with the
+ * same key when that is the block's id, or else of the same value (the
+ * poller keeps an unchanged block as it was). None once it is gone.
  */
-function hoveredIndex(track: Track<WorkBlockSummary>, hover: Hover | null): number | null {
+function hoveredIndex(track: Track<WorkBlockSummary>, keys: readonly string[], hover: Hover | null): number | null {
   if (!hover) return null;
-  const id = hover.id;
-  const index = track.bars.findIndex((bar) => (id ? bar.item.id === id : bar.item === hover));
+  const index = hover.key.startsWith('id:')
+    ? keys.indexOf(hover.key)
+    : track.bars.findIndex((bar) => bar.item === hover.block);
   return index < 0 ? null : index;
 }
 
@@ -75,12 +79,12 @@ export function ActivityTimeline({ blocks }: { blocks: readonly WorkBlockSummary
   const onEnter = useCallback((name: string) => {
     const { track: bars, keys: names } = drawn.current;
     const index = names.indexOf(name);
-    if (index >= 0) setHover(bars.bars[index].item);
+    if (index >= 0) setHover({ key: name, block: bars.bars[index].item });
   }, []);
   const onLeave = useCallback(() => setHover(null), []);
   // A poll may have moved the hovered block's bar, or taken it away: the
   // tooltip follows the block and shows only what the current track holds.
-  const hovered = hoveredIndex(track, hover);
+  const hovered = hoveredIndex(track, keys, hover);
   // Its bar is gone, and with it the pointer's place: a later poll that
   // brings the block back does not open the tooltip again.
   if (hover && hovered === null) setHover(null);
