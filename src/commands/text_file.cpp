@@ -24,8 +24,6 @@ constexpr std::string_view temporary_suffix = ".tmp";
 
 std::string system_text(int error) { return std::system_category().message(error); }
 
-std::string not_regular_text(const fs::path& path) { return path.string() + " is not a regular file"; }
-
 std::string too_large_text(const fs::path& path) { return path.string() + " is larger than 1 MiB"; }
 
 // Why an open of `path` failed with `error`: a file of another kind there
@@ -156,6 +154,8 @@ Result<void> write_and_rename(const fs::path& target, std::string_view text, mod
 }
 
 }  // namespace
+
+std::string not_regular_text(const fs::path& path) { return path.string() + " is not a regular file"; }
 
 bool path_exists(const fs::path& path) {
   struct stat st {};

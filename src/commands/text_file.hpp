@@ -25,6 +25,9 @@ enum class SizeLimit { none, settings_file };
 // True when the path's metadata can be read (links followed).
 bool path_exists(const std::filesystem::path& path);
 
+// "<path> is not a regular file": the refusal of a file of another kind.
+std::string not_regular_text(const std::filesystem::path& path);
+
 // Opens a file that is read or written in place (links followed). The
 // open cannot wait: a FIFO without a writer or a device would hold the
 // thread in open() or read() for good. Anything but a regular file is

@@ -192,7 +192,7 @@ Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
   // put in its place, and refused when it is no regular file.
   Result<UniqueFd> lock = open_regular_file(lock_path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
   if (!lock.ok()) {
-    const std::string not_regular = lock_path.string() + " is not a regular file";
+    const std::string not_regular = not_regular_text(lock_path);
     return fail(lock.error() == not_regular ? not_regular : "Cannot open " + lock_path.string() + ": " + lock.error());
   }
   const int lock_fd = lock.value().release();
