@@ -57,7 +57,7 @@ apt_get() {
 }
 
 # Installs the given Debian packages (as root or through sudo), refreshing
-# the package index first. WHAT says what they are for.
+# the package index first (once a run). WHAT says what they are for.
 apt_install() {
   local what="$1"
   shift
@@ -71,7 +71,11 @@ apt_install() {
     fi
     AS_ROOT=(sudo)
   fi
-  run_step "Refreshing the Debian package index" apt_get update || return
+  # Once per run: the Node.js packages and the build's come in two installs.
+  if ((! ${APT_INDEX_FRESH:-0})); then
+    run_step "Refreshing the Debian package index" apt_get update || return
+    APT_INDEX_FRESH=1
+  fi
   # apt's plan, without installing: "Inst <package> ..." for each package.
   local count
   count="$(apt-get -s -o Debug::NoLocking=1 install --no-install-recommends "$@" 2>/dev/null | grep -c '^Inst ')" || true

@@ -212,6 +212,17 @@ class DebianPackages(unittest.TestCase):
                 self.assertEqual(log_name in result.stdout, status != 0)
                 self.assertIn("-o DPkg::Lock::Timeout=600 install -y --no-install-recommends libfoo libbar", calls)
 
+    def test_the_index_is_refreshed_once_a_run(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            project = Project(Path(tmp))
+            result, calls = project.run(
+                "source scripts/lib.sh; apt_install 'the pages' nodejs && apt_install 'the build' libfoo")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.count("Refreshing the Debian package index"), 1)
+        self.assertEqual(calls.splitlines().count("apt-get -q -o DPkg::Lock::Timeout=600 update"), 1, calls)
+        self.assertIn("install -y --no-install-recommends nodejs", calls)
+        self.assertIn("install -y --no-install-recommends libfoo", calls)
+
     def test_not_root_without_sudo(self):
         with tempfile.TemporaryDirectory() as tmp:
             project = Project(Path(tmp))
