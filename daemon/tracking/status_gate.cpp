@@ -3,7 +3,7 @@
 namespace fw::daemon {
 
 bool StatusGate::admit(const StatusUpdate& update, Clock::time_point now) {
-  if (last_ && now - sent_at_ < refresh_) {
+  if (!due(now)) {
     // The generation time is the one thing every report changes.
     last_->sessions_generated_at = update.sessions_generated_at;
     if (*last_ == update) return false;
