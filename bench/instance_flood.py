@@ -32,7 +32,6 @@ import os
 import resource
 import socket
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
