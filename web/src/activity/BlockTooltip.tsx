@@ -115,20 +115,18 @@ export function BlockTooltip({
   const project = block.project_display_name;
   const added = countOf(block.lines_added);
   const deleted = countOf(block.lines_deleted);
-  useLayoutEffect(() => {
+  const placeNow = () => {
     if (box.current && arrow.current) place(box.current, arrow.current);
-  });
+  };
+  useLayoutEffect(placeNow);
   // Scrolling moves the track under a resting pointer, and a window that
   // changes size moves the edges: the tooltip is placed again.
   useEffect(() => {
-    const again = () => {
-      if (box.current && arrow.current) place(box.current, arrow.current);
-    };
-    window.addEventListener('scroll', again, { capture: true, passive: true });
-    window.addEventListener('resize', again);
+    window.addEventListener('scroll', placeNow, { capture: true, passive: true });
+    window.addEventListener('resize', placeNow);
     return () => {
-      window.removeEventListener('scroll', again, { capture: true });
-      window.removeEventListener('resize', again);
+      window.removeEventListener('scroll', placeNow, { capture: true });
+      window.removeEventListener('resize', placeNow);
     };
   }, []);
   // As wide as its longest line, up to a width that fits the narrowest window;
