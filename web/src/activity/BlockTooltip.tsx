@@ -66,10 +66,10 @@ const ARROW_INSET_PX = 8 + 4 * Math.SQRT2;
 const clamp = (value: number, min: number, max: number) => Math.min(max, Math.max(min, value));
 
 /**
- * Where the box stands sideways, as a shift from its place centred at
- * `base` percent of the track: as little as lets its arrow, kept between
- * the rounded corners, reach the bar's centre (`barX`), and then as little
- * as keeps it inside the visible area.
+ * How far to move a box `width` wide whose left edge is at `from` (centred
+ * where tooltipLeft puts it): as little as lets its arrow, kept between the
+ * rounded corners, reach the bar's centre at `barX`, and then as little as
+ * keeps it inside the visible area.
  */
 function sidewaysShift(from: number, width: number, barX: number, area: Area): number {
   const reach = clamp(0, barX - (from + width - ARROW_INSET_PX), barX - (from + ARROW_INSET_PX));

@@ -38,15 +38,15 @@ export function useDrawnSpan(track: Track<unknown>, span: number, frame: TrackFr
 }
 
 /**
- * A track's layout up to now, for a TrackLayer given `trackRef`: its frame,
- * the span drawn and the bars' places, in plain percent of the span until
- * the track has been measured and on its device pixels from then on.
+ * A track's layout up to now, for a TrackLayer given `trackRef`: the bars'
+ * places, in plain percent of the span until the track has been measured and
+ * on its device pixels from then on.
  */
 export function useTrackLayout<T>(track: Track<T>) {
   const [trackRef, frame] = useTrackFrame();
   const span = useDrawnSpan(track, trackSpan(track, Date.now()), frame);
   const places = useMemo(() => trackLayout(track, span, frame), [track, span, frame]);
-  return { trackRef, frame, span, places };
+  return { trackRef, places };
 }
 
 /** A 24 px track that clips its bars. */
