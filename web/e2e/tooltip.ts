@@ -134,7 +134,8 @@ function tooltipPlaceProblems(): string[] {
 /**
  * Hovers every bar of the timeline in turn, with the track at each of its
  * places: its tooltip, with the block's whole label, stays inside what the
- * window shows of the page.
+ * window shows of the page and points at the bar, and nothing scrolls
+ * sideways while it is placed (see tooltipPlaceProblems).
  */
 export async function tooltipProblems(page: Page, name: string): Promise<string[]> {
   const problems: string[] = [];
