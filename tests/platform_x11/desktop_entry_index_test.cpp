@@ -178,6 +178,8 @@ TEST(DesktopEntryIndexTest, AWindowFindsItsEntryByStartupWMClassElseByDesktopId)
   system.write("applications/Notes.desktop", "[Desktop Entry]\nName=Notes (capital)\n");
   system.write("applications/notes.desktop", "[Desktop Entry]\nName=Notes (small)\n");
   system.write("applications/gone.desktop", "[Desktop Entry]\nName=Gone\nHidden=true\n");
+  system.write("applications/Tie.desktop", "[Desktop Entry]\nName=Tie (helper)\nNoDisplay=true\n");
+  system.write("applications/tie.desktop", "[Desktop Entry]\nName=Tie\n");
   DesktopEntryIndex index({home.path() / "applications", system.path() / "applications"});
 
   using S = std::optional<std::string>;
@@ -195,6 +197,8 @@ TEST(DesktopEntryIndexTest, AWindowFindsItsEntryByStartupWMClassElseByDesktopId)
       {"the class before the instance", "Foot", "notes", "foot"},
       {"an id as written before one in another case", "notes", S(), "notes"},
       {"two ids in another case: file-name order", "NOTES", S(), "Notes"},
+      {"two ids in another case: a shown one before a NoDisplay one", "TIE", S(), "tie"},
+      {"an id as written, NoDisplay or not", "Tie", S(), "Tie"},
       {"a Hidden entry", "Gone", "gone", S()},
       {"no entry", "XTerm", "xterm", S()},
       {"no WM_CLASS", S(), S(), S()},
