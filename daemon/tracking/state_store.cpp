@@ -194,7 +194,10 @@ std::int64_t StateStore::saved_counted_ms(const std::string& date) const {
 }
 
 Result<std::filesystem::path> StateStore::move_aside(const std::filesystem::path& file, std::string_view tag) {
-  const std::filesystem::path aside = set_aside_path(state_path_, tag, system_.now_ms());
+  // Never over another file set aside in the same millisecond.
+  std::int64_t ms = system_.now_ms();
+  while (path_exists(set_aside_path(state_path_, tag, ms))) ++ms;
+  const std::filesystem::path aside = set_aside_path(state_path_, tag, ms);
   if (auto moved = system_.rename_file(file, aside); !moved) return std::move(moved).take_error();
   if (file == current_) saved_.reset();
   return aside;
@@ -210,6 +213,8 @@ void StateStore::set_aside_unreadable(const std::filesystem::path& path, const s
 }
 
 void StateStore::set_aside(const TrackingDay& day, std::string_view tag, std::string_view why) {
+  // A day taken up but never saved since: its file still holds it, and stays.
+  taken_up_.reset();
   if (!saved_ || saved_->date != day.date || !path_exists(current_)) return;
   const std::filesystem::path file = current_;
   const std::string what = "State file " + file.string() + " holds " + day.date + std::string(why);
@@ -259,6 +264,9 @@ std::optional<SetAsideDay> StateStore::take_up(const std::string& date) {
     std::erase_if(held_, [&](const Held& h) { return h.path == newest->path; });
     current_ = newest->path;
     saved_ = std::move(saved);
+    // What is beside it now, unless held, is a day that counted nothing and
+    // so was not set aside: nothing to keep.
+    if (current_ == state_path_ && !is_held(beside_path_)) ::unlink(beside_path_.c_str());
   } else if (!is_held(state_path_) && system_.rename_file(newest->path, state_path_)) {
     current_ = state_path_;
     saved_ = std::move(saved);

@@ -237,6 +237,17 @@ const Case cases[] = {
      "4.00",
      {"tracking-day.json: 2026-12-17 4.00", "tracking-day.json.today: 2026-12-16 1.00"},
      {"Took up 2026-12-17 again"}},
+    {"a held later day comes back when nothing was counted meanwhile",
+     [](DayKeeperTest& t) {
+       t.work(3);
+       t.moves_fail = true;
+       t.clock_to_day(-1);
+       t.clock_to_day(0);
+       t.restart();
+     },
+     "3.00",
+     {"tracking-day.json: 2026-12-17 3.00"},
+     {"Took up 2026-12-17 again"}},
     {"with the disk full the minutes lost as the clock goes back and forward are named",
      [](DayKeeperTest& t) {
        t.work(10);
