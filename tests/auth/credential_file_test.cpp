@@ -273,7 +273,8 @@ TEST_F(CredentialFile, StoreNeverWritesAFileLargerThanTheReaderTakes) {
       EXPECT_TRUE(back->has_value());
       EXPECT_EQ(nlohmann::json::parse(read()).at("other"), nlohmann::json::parse(c.before).at("other"));
     } else {
-      EXPECT_EQ(read(), c.before);
+      const std::string after = read();
+      EXPECT_TRUE(after == c.before) << "the file changed: " << after.size() << " bytes";
     }
     EXPECT_EQ(folder_names(path_.parent_path()), std::vector<std::string>{"cli.json"});
   }

@@ -282,13 +282,14 @@ TEST_F(ConfigCommands, SetNeverWritesAFileLargerThanGetReads) {
     ASSERT_EQ(daemon_config_to_string(config).size(), c.size);
     std::string argument;
     write_json(argument, config);
+    const std::string answer = set(json::parse(argument));
     if (c.written) {
-      EXPECT_EQ(set(json::parse(argument)), "null");
-      EXPECT_EQ(get(), argument);
+      EXPECT_EQ(answer, "null");
+      EXPECT_TRUE(get() == argument) << "get_config does not answer what was set";
     } else {
-      EXPECT_EQ(set(json::parse(argument)),
+      EXPECT_EQ(answer.substr(0, 200),
                 "rejected: Failed to write config: " + path.string() + " would be larger than 1 MiB");
-      EXPECT_EQ(home_.read(file_), before);
+      EXPECT_TRUE(home_.read(file_) == before) << "the file changed";
       EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
     }
   }
