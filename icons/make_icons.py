@@ -58,6 +58,19 @@ def tray_icon_svg() -> str:
             '</svg>')
 
 
+def tray_symbolic_svg() -> str:
+    """Tray glyph as a symbolic icon: 16 x 16, the mark centred, every shape a
+    path, rect or circle with a plain fill, which the icon theme's symbolic
+    loader replaces with the panel's foreground colour (the half-transparent
+    bar keeps its opacity)."""
+    size, mark_width = 16, 15
+    mark_height = mark_width * MARK_HEIGHT / MARK_WIDTH
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+            f'viewBox="0 0 {size} {size}">'
+            f'{placed_mark("#bebebe", (size - mark_width) / 2, (size - mark_height) / 2, mark_width)}'
+            '</svg>\n')
+
+
 def render(svg: str, size: int) -> bytes:
     result = subprocess.run(
         ["rsvg-convert", "--width", str(size), "--height", str(size), "--format", "png"],
@@ -144,6 +157,8 @@ def main() -> None:
     width, height, pixels = png_to_rgba(sizes[32])
     assert (width, height) == (32, 32)
     write("window-icon-32x32.rgba", pixels)
+
+    write("ferrowatch-tray-symbolic.svg", tray_symbolic_svg().encode("utf-8"))
 
     tray_png = render(tray_icon_svg(), 44)
     write("tray-icon-44x44.png", tray_png)
