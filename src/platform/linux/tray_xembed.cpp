@@ -58,9 +58,18 @@ bool XEmbedIcon::shows_icon_name() const {
   return gtk_status_icon_get_storage_type(icon_) == GTK_IMAGE_ICON_NAME;
 }
 
+// GTK 3's gtk_icon_theme_has_icon does not see unthemed icons (files at the
+// top of a search-path folder, as ours is); a lookup does.
+bool XEmbedIcon::icon_found() const {
+  GtkIconInfo* info = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), icon_name_.c_str(), 16,
+                                                 static_cast<GtkIconLookupFlags>(0));
+  if (info == nullptr) return false;
+  g_object_unref(info);
+  return true;
+}
+
 void XEmbedIcon::choose_source() {
-  const bool by_name = !icon_name_.empty() && embedded() && tray_manager_announces_colours() &&
-                       gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon_name_.c_str());
+  const bool by_name = !icon_name_.empty() && embedded() && tray_manager_announces_colours() && icon_found();
   if (by_name) {
     gtk_status_icon_set_from_icon_name(icon_, icon_name_.c_str());
     return;

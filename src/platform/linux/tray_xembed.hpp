@@ -53,6 +53,7 @@ class XEmbedIcon {
   static void on_embedded(void* icon, void* pspec, void* self);
   // Shows the icon by name or the pixels, as the tray manager allows.
   void choose_source();
+  bool icon_found() const;
 
   GtkStatusIcon* icon_;
   std::vector<std::uint8_t> rgba_;
