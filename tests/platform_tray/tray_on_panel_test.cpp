@@ -95,18 +95,23 @@ class TrayOnPanel : public ::testing::TestWithParam<PanelLook> {
     tray_ = std::move(tray).value();
   }
 
-  // Screenshots until the icon is drawn, iterating the tray's main loop in
-  // between (the panel reads the item's properties from it).
+  // Screenshots until the icon is drawn and two in a row agree (an icon
+  // being embedded, resized or given another image shows passing frames),
+  // iterating the tray's main loop in between: the panel reads the item's
+  // properties from it.
   IconOnPanel icon_once_drawn(const test::RealDesktop& desktop, const std::string& name) {
     IconOnPanel icon;
+    IconOnPanel before;
     test::pump_until(
         [&] {
           test::pump_for(200);
           auto panel = desktop.panel_window();
           auto shot = desktop.screenshot(name);
           if (!panel || !shot) return false;
+          before = icon;
           icon = measure_icon(*shot, *panel);
-          return icon.pixels >= 40;  // a 16 px glyph's ring
+          return icon.pixels >= 40 && icon.pixels == before.pixels &&  // a 16 px glyph's ring
+                 icon.median_contrast == before.median_contrast;
         },
         std::chrono::seconds(60));
     std::cout << name << ": panel " << icon.panel << ", " << icon.pixels << " icon pixels, median contrast "
