@@ -47,14 +47,14 @@ const COMMANDS = [
 ] as const;
 
 /**
- * What a poller remembers of its answers: per command the last reply text and
- * the value made from it (the output for status, stats and the activity runs,
+ * The answers a poller has read: per command the last reply text and the
+ * value made from it (the output for status, stats and the activity runs,
  * the answer as read for sessions and summaries), and today's data with the
- * two texts it came from. A reply whose text equals the remembered one is not
- * read again: it gives the remembered value, which equals what reading it
+ * two texts it came from. A reply whose text equals the one read last is not
+ * read again: it gives the value made then, which equals what reading it
  * would give. Only texts are compared; replies that are values are read anew.
  */
-export class ReplyMemory {
+export class ReadAnswers {
   private readonly outputs = new Map<string, { text: string; value: unknown }>();
   private today: { sessions: string; summaries: string; value: SessionsWithBlocksResponse } | null = null;
 
@@ -86,16 +86,16 @@ interface Answer<T> {
   remembered: boolean;
 }
 
-function answer<T>(memory: ReplyMemory, cmd: string, reply: unknown): Answer<T> {
-  const seen = memory.recall(cmd, reply);
+function answer<T>(read: ReadAnswers, cmd: string, reply: unknown): Answer<T> {
+  const seen = read.recall(cmd, reply);
   if (seen) return { reply, value: seen.value as T, remembered: true };
   return { reply, value: readReply<T>(reply), remembered: false };
 }
 
 /** An answer that today's data is made from: remembered as read. */
-function input<T>(memory: ReplyMemory, cmd: string, reply: unknown): Answer<T> {
-  const got = answer<T>(memory, cmd, reply);
-  if (!got.remembered) memory.remember(cmd, reply, got.value);
+function input<T>(read: ReadAnswers, cmd: string, reply: unknown): Answer<T> {
+  const got = answer<T>(read, cmd, reply);
+  if (!got.remembered) read.remember(cmd, reply, got.value);
   return got;
 }
 
@@ -103,10 +103,10 @@ function input<T>(memory: ReplyMemory, cmd: string, reply: unknown): Answer<T> {
  * The new output of a command: the remembered one, or the answer with the
  * parts the last output repeats kept as they were (keepEqual).
  */
-function output<T>(memory: ReplyMemory, cmd: string, got: Answer<T>, last: unknown): T {
+function output<T>(read: ReadAnswers, cmd: string, got: Answer<T>, last: unknown): T {
   if (got.remembered) return got.value;
   const value = keepEqual(last, got.value);
-  memory.remember(cmd, got.reply, value);
+  read.remember(cmd, got.reply, value);
   return value;
 }
 
@@ -125,30 +125,30 @@ export type PollerOutputs = 'all' | 'status';
 
 export async function pollOnce(
   call: Call = invokeRepeated,
-  memory = new ReplyMemory(),
+  read = new ReadAnswers(),
   outputs: PollerOutputs = 'all',
 ): Promise<PollUpdate> {
   const calls = COMMANDS.map((cmd) => call(cmd));
   try {
     const replies = await Promise.all(calls);
-    const status = answer<SidecarStatus>(memory, COMMANDS[0], replies[0]);
-    const stats = answer<TodayStats>(memory, COMMANDS[1], replies[1]);
-    const dayActivity = answer<DayActivityRun[] | null>(memory, COMMANDS[2], replies[2]);
-    const sessions = input<SessionsWithBlocksResponse>(memory, COMMANDS[3], replies[3]);
-    const summaries = input<LocalStreamSummary[] | null>(memory, COMMANDS[4], replies[4]);
+    const status = answer<SidecarStatus>(read, COMMANDS[0], replies[0]);
+    const stats = answer<TodayStats>(read, COMMANDS[1], replies[1]);
+    const dayActivity = answer<DayActivityRun[] | null>(read, COMMANDS[2], replies[2]);
+    const sessions = input<SessionsWithBlocksResponse>(read, COMMANDS[3], replies[3]);
+    const summaries = input<LocalStreamSummary[] | null>(read, COMMANDS[4], replies[4]);
     // Each output keeps the parts of its last value that the new answer
     // repeats, so the views redraw only what changed. The record itself is
     // new after every successful poll: the views are drawn again then, and
     // evaluate the freshness of today's data anew.
     if (outputs === 'status') {
-      return (previous) => ({ ...previous, status: output(memory, COMMANDS[0], status, previous.status), loading: false });
+      return (previous) => ({ ...previous, status: output(read, COMMANDS[0], status, previous.status), loading: false });
     }
     return (previous) => ({
-      status: output(memory, COMMANDS[0], status, previous.status),
-      stats: output(memory, COMMANDS[1], stats, previous.stats),
-      dayActivity: output(memory, COMMANDS[2], { ...dayActivity, value: dayActivity.value ?? [] }, previous.dayActivity),
+      status: output(read, COMMANDS[0], status, previous.status),
+      stats: output(read, COMMANDS[1], stats, previous.stats),
+      dayActivity: output(read, COMMANDS[2], { ...dayActivity, value: dayActivity.value ?? [] }, previous.dayActivity),
       todayActivity: sessions.value?.generated_at
-        ? todayFrom(memory, sessions, summaries, previous.todayActivity)
+        ? todayFrom(read, sessions, summaries, previous.todayActivity)
         : previous.todayActivity,
       loading: false,
     });
@@ -160,15 +160,15 @@ export async function pollOnce(
 
 /** Today's data from the sessions and summaries answers. */
 function todayFrom(
-  memory: ReplyMemory,
+  read: ReadAnswers,
   sessions: Answer<SessionsWithBlocksResponse>,
   summaries: Answer<LocalStreamSummary[] | null>,
   last: SessionsWithBlocksResponse | null,
 ): SessionsWithBlocksResponse {
-  const seen = memory.recallToday(sessions.reply, summaries.reply);
+  const seen = read.recallToday(sessions.reply, summaries.reply);
   if (seen) return seen;
   const value = keepEqual(last, dropNoiseBlocks(attachLocalStreams(sessions.value, summaries.value ?? [])));
-  memory.rememberToday(sessions.reply, summaries.reply, value);
+  read.rememberToday(sessions.reply, summaries.reply, value);
   return value;
 }
 
@@ -184,9 +184,9 @@ export function startLivePoller(
   outputs: PollerOutputs = 'all',
 ): () => void {
   let stopped = false;
-  const memory = new ReplyMemory();
+  const read = new ReadAnswers();
   const poll = () => {
-    void pollOnce(call, memory, outputs).then((update) => {
+    void pollOnce(call, read, outputs).then((update) => {
       if (!stopped) apply(update);
     });
   };
