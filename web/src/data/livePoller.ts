@@ -49,14 +49,26 @@ const COMMANDS = [
 /**
  * The answers a poller has read: per command the last reply text and the
  * value made from it (the output for status, stats and the activity runs,
- * the answer as read for sessions and summaries), and today's data with the
- * two texts it came from. A reply whose text equals the one read last is not
- * read again: it gives the value made then, which equals what reading it
- * would give. Only texts are compared; replies that are values are read anew.
+ * the answer as read for the summaries), and today's data with the two texts
+ * it came from. A reply whose text equals the one read last is not read
+ * again: it gives the value made then, which equals what reading it would
+ * give. Only texts are compared; replies that are values are read anew.
+ * The sessions answer is the whole day: of it only the text is kept, and
+ * today's data made from it; the answer as read would be a second copy.
  */
 export class ReadAnswers {
   private readonly outputs = new Map<string, { text: string; value: unknown }>();
+  private readonly texts = new Map<string, string>();
   private today: { sessions: string; summaries: string; value: SessionsWithBlocksResponse } | null = null;
+
+  /** Whether `reply` of `cmd` is the text last read without its value being kept. */
+  wasRead(cmd: string, reply: unknown): boolean {
+    return typeof reply === 'string' && this.texts.get(cmd) === reply;
+  }
+
+  markRead(cmd: string, reply: unknown) {
+    if (typeof reply === 'string') this.texts.set(cmd, reply);
+  }
 
   /** The remembered output for `reply` of `cmd`, when its text is the remembered one. */
   recall(cmd: string, reply: unknown): { value: unknown } | null {
@@ -100,6 +112,18 @@ function input<T>(read: ReadAnswers, cmd: string, reply: unknown): Answer<T> {
 }
 
 /**
+ * The sessions answer as read, or none when it need not be read: today's
+ * data made from it is remembered, or the view draws only the status and
+ * the text was read before (it is JSON).
+ */
+function sessionsAnswer(read: ReadAnswers, reply: unknown, today: boolean): SessionsWithBlocksResponse | null {
+  if (!today && read.wasRead(COMMANDS[3], reply)) return null;
+  const value = readReply<SessionsWithBlocksResponse>(reply);
+  read.markRead(COMMANDS[3], reply);
+  return value;
+}
+
+/**
  * The new output of a command: the remembered one, or the answer with the
  * parts the last output repeats kept as they were (keepEqual).
  */
@@ -134,8 +158,9 @@ export async function pollOnce(
     const status = answer<SidecarStatus>(read, COMMANDS[0], replies[0]);
     const stats = answer<TodayStats>(read, COMMANDS[1], replies[1]);
     const dayActivity = answer<DayActivityRun[] | null>(read, COMMANDS[2], replies[2]);
-    const sessions = input<SessionsWithBlocksResponse>(read, COMMANDS[3], replies[3]);
     const summaries = input<LocalStreamSummary[] | null>(read, COMMANDS[4], replies[4]);
+    const seenToday = outputs === 'all' ? read.recallToday(replies[3], replies[4]) : null;
+    const sessions = seenToday ? null : sessionsAnswer(read, replies[3], outputs === 'all');
     // Each output keeps the parts of its last value that the new answer
     // repeats, so the views redraw only what changed. The record itself is
     // new after every successful poll: the views are drawn again then, and
@@ -147,9 +172,9 @@ export async function pollOnce(
       status: output(read, COMMANDS[0], status, previous.status),
       stats: output(read, COMMANDS[1], stats, previous.stats),
       dayActivity: output(read, COMMANDS[2], { ...dayActivity, value: dayActivity.value ?? [] }, previous.dayActivity),
-      todayActivity: sessions.value?.generated_at
-        ? todayFrom(read, sessions, summaries, previous.todayActivity)
-        : previous.todayActivity,
+      todayActivity:
+        seenToday ??
+        (sessions?.generated_at ? todayFrom(read, replies[3], sessions, summaries, previous.todayActivity) : previous.todayActivity),
       loading: false,
     });
   } catch (err) {
@@ -158,17 +183,16 @@ export async function pollOnce(
   }
 }
 
-/** Today's data from the sessions and summaries answers. */
+/** Today's data made from the sessions answer (its reply `text`, as read) and the summaries. */
 function todayFrom(
   read: ReadAnswers,
-  sessions: Answer<SessionsWithBlocksResponse>,
+  text: unknown,
+  sessions: SessionsWithBlocksResponse,
   summaries: Answer<LocalStreamSummary[] | null>,
   last: SessionsWithBlocksResponse | null,
 ): SessionsWithBlocksResponse {
-  const seen = read.recallToday(sessions.reply, summaries.reply);
-  if (seen) return seen;
-  const value = keepEqual(last, dropNoiseBlocks(attachLocalStreams(sessions.value, summaries.value ?? [])));
-  read.rememberToday(sessions.reply, summaries.reply, value);
+  const value = keepEqual(last, dropNoiseBlocks(attachLocalStreams(sessions, summaries.value ?? [])));
+  read.rememberToday(text, summaries.reply, value);
   return value;
 }
 
