@@ -29,15 +29,19 @@ measured in turn, state by state and --rounds times over, so that two builds
 are compared under the same load.
 
 --day (repeatable) seeds the daemon's saved day before each run: "empty"
-(no saved day: the default), "120" or "500" work blocks. The day is made
+(no saved day: the default), "120" or "500" work blocks, or "1200": a long
+day of 1200 work blocks in one session, a switch of tool every 30 s (every
+10 s or 2 s when it is too early in the day for that). The day is made
 once per size, before the first run, by feeding the daemon next to the first
 --app a day of "windowFocus" lines (two development tools in turn, a break
-that ends the session after every 20 blocks, the last line a minute before
-the seeding) and letting it save its tracking-day.json; every run of that
+that ends the session after every 20 blocks but in the long day, the last
+line a minute before the seeding) and letting it save its
+tracking-day.json; every run of that
 size starts from a copy of that file, so builds are compared on the same
 day. Each run checks that the daemon loaded it: the detail page's script
 waits until get_sessions_with_blocks answers the seeded blocks and counts
-the timeline's bars on the Home page; both are printed with the run.
+the timeline's bars on the Home page; both are printed with the run, and
+the size of that answer.
 
 The popup is opened and the settings window asked for through the
 application's test hooks (FERROWATCH_TEST_TOGGLE_POPUP, FERROWATCH_TEST_SCRIPT);
@@ -48,7 +52,7 @@ its input.
 
 Usage: bench/shell_footprint.py [--app build/default/bin/ferrowatch ...]
            [--state signed-out|signed-in|all-day ...] [--signed-in | --signed-out | --all-day]
-           [--day empty|120|500 ...] [--settle 60] [--idle 120] [--slice 30] [--rounds 1]
+           [--day empty|120|500|1200 ...] [--settle 60] [--idle 120] [--slice 30] [--rounds 1]
            [--cpu-only]
 """
 
@@ -79,7 +83,9 @@ return 'settings';
 
 STATES = ("signed-out", "signed-in", "all-day")
 # Saved days to start from: work blocks of each.
-DAYS = {"empty": 0, "120": 120, "500": 500}
+DAYS = {"empty": 0, "120": 120, "500": 500, "1200": 1200}
+# Days of one session: a switch of tool at every step, no break.
+ONE_SESSION_DAYS = {"1200"}
 
 # For a seeded day: waits until the daemon's seeded blocks reach the
 # commands, then counts the Home page's timeline bars once it drew them.
@@ -92,7 +98,7 @@ for (let i = 0; i < 300; i++) {
   const blocks = today.sessions.reduce((n, s) => n + s.work_blocks.length, 0);
   if (blocks > 0) {
     await pause(6000);  // the next poll of the page
-    return {blocks, sessions: today.sessions.length,
+    return {blocks, sessions: today.sessions.length, bytes: reply.length,
             bars: document.querySelectorAll('[data-testid="timeline-bar"]').length};
   }
   await pause(200);
@@ -243,17 +249,18 @@ def focus_line(ms, code, idle=False):
         "timestamp": rfc3339(ms)}}, separators=(",", ":")) + "\n"
 
 
-def day_lines(blocks, now_ms):
+def day_lines(blocks, now_ms, breaks=True):
     """ "windowFocus" lines of today that make `blocks` work blocks: two tools
-    in turn, a break of 17 minutes (longer than the daemon's 15-minute idle
-    time-out) after every 20 blocks. Blocks take 2 minutes each when today has
-    time enough before now, less when it is early in the day."""
+    in turn, with `breaks` a break of 17 minutes (longer than the daemon's
+    15-minute idle time-out) after every 20 blocks. Blocks take 2 minutes each
+    when today has time enough before now (30 s without breaks), less when it
+    is early in the day."""
     lt = time.localtime(now_ms / 1000)
     midnight_ms = int(time.mktime((lt.tm_year, lt.tm_mon, lt.tm_mday, 0, 0, 0, 0, 0, -1)) * 1000)
     room = now_ms - 60000 - (midnight_ms + 60000)
     breaks = (blocks - 1) // 20
-    for per_block, step_s, with_breaks in ((4, 30, True), (2, 30, True), (1, 30, True),
-                                           (1, 30, False), (1, 10, False), (1, 2, False)):
+    steps = ((4, 30, True), (2, 30, True), (1, 30, True), (1, 30, False), (1, 10, False), (1, 2, False))
+    for per_block, step_s, with_breaks in (step for step in steps if breaks or not step[2]):
         step = step_s * 1000
         needed = blocks * per_block * step + step + (breaks * 17 * 60000 if with_breaks else 0)
         if needed <= room:
@@ -273,7 +280,7 @@ def day_lines(blocks, now_ms):
     return lines
 
 
-def seed_day(daemon, blocks):
+def seed_day(daemon, blocks, breaks=True):
     """The daemon's saved day of `blocks` work blocks, as the text of its
     tracking-day.json, made by the daemon itself from a day of lines."""
     folder = tempfile.mkdtemp(prefix="ferrowatch-seed-")
@@ -282,7 +289,7 @@ def seed_day(daemon, blocks):
         os.makedirs(home)
         env = dict(os.environ, HOME=home)
         env.pop("XDG_DATA_HOME", None)
-        lines = day_lines(blocks, int(time.time() * 1000))
+        lines = day_lines(blocks, int(time.time() * 1000), breaks)
         proc = subprocess.Popen([daemon], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, env=env, text=True)
         proc.communicate("".join(lines) + '{"id":0,"jsonrpc":"2.0","method":"stop"}\n', timeout=600)
@@ -406,7 +413,8 @@ def measure_idle(app_path, state, display, args, day="empty", saved_day=None):
             seen = json.loads(line.split(" ", 2)[2])
             if seen.get("blocks") != DAYS[day] or not seen.get("bars"):
                 sys.exit(f"the seeded day of {DAYS[day]} blocks did not reach the pages: {line}")
-            shown = f"; pages show {seen['blocks']} blocks in {seen['sessions']} sessions, {seen['bars']} bars"
+            shown = (f"; pages show {seen['blocks']} blocks in {seen['sessions']} sessions, {seen['bars']} bars"
+                     f" (sessions answer {seen['bytes'] / 1e6:.2f} MB)")
         if state == "all-day":
             close_detail_window(display)
         time.sleep(args.settle)
@@ -514,7 +522,8 @@ def main():
     daemon = os.path.join(os.path.dirname(apps[0]), "ferrowatch-sidecar")
     if any(DAYS[day] for day in days) and not os.path.exists(daemon):
         sys.exit(f"a seeded day needs {daemon}")
-    saved_days = {day: seed_day(daemon, DAYS[day]) if DAYS[day] else None for day in days}
+    saved_days = {day: seed_day(daemon, DAYS[day], day not in ONE_SESSION_DAYS) if DAYS[day] else None
+                  for day in days}
 
     xvfb, display = start_xvfb()
     results = []

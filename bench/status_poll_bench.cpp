@@ -5,7 +5,6 @@
 //
 // - ReadReportThenPoll: a report whose figures changed, read whole, then a
 //   poll (its answers are written afresh);
-// - RepeatedReportThenPoll: the last report's text again, then a poll;
 // - Poll: a poll between two reports.
 
 #include <benchmark/benchmark.h>
@@ -76,16 +75,12 @@ struct Poller {
     asio::co_spawn(
         io,
         [](std::shared_ptr<SharedSidecarState> shared, std::string_view line) -> asio::awaitable<void> {
-          {
-            auto state = co_await shared->lock();
-            if (apply_repeated_status_update(*state, line)) co_return;
-          }
           auto message = json_rpc_response_from_str(line);
           if (!message) co_return;
           auto notification = as_notification(*message);
           if (!notification || notification->method != "statusUpdate") co_return;
           auto state = co_await shared->lock();
-          apply_status_update_line(*state, line, notification->data);
+          apply_status_update(*state, notification->data);
         }(ctx.state, trim_white_space(raw)),
         asio::detached);
     io.run();
@@ -122,16 +117,6 @@ void ReadReportThenPoll(benchmark::State& state) {
   state.counters["line_bytes"] = static_cast<double>(lines[0].size());
 }
 
-void RepeatedReportThenPoll(benchmark::State& state) {
-  const std::string line = report_line(static_cast<int>(state.range(0)), day_start);
-  Poller p;
-  p.read(line);
-  for (auto _ : state) {
-    p.read(line);
-    benchmark::DoNotOptimize(p.poll());
-  }
-}
-
 void Poll(benchmark::State& state) {
   Poller p;
   p.read(report_line(static_cast<int>(state.range(0)), day_start));
@@ -141,7 +126,6 @@ void Poll(benchmark::State& state) {
 }
 
 BENCHMARK(ReadReportThenPoll)->Arg(0)->Arg(120)->Arg(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RepeatedReportThenPoll)->Arg(0)->Arg(120)->Arg(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Poll)->Arg(0)->Arg(120)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

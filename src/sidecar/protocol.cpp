@@ -36,16 +36,8 @@ std::optional<std::uint32_t> count_of(const nlohmann::json& data, const char* ke
   return std::nullopt;
 }
 
-StatusFlags status_flags_of(const nlohmann::json& data) {
-  return StatusFlags{flag_of(data, "running"), flag_of(data, "authenticated"),
-                     flag_of(data, "paused"), count_of(data, "active_runs")};
-}
-
-void apply_status_flags(SidecarState& state, const StatusFlags& flags) {
-  if (flags.running) state.running = *flags.running;
-  if (flags.authenticated) state.authenticated = *flags.authenticated;
-  if (flags.paused) state.paused = *flags.paused;
-  if (flags.active_runs) state.active_runs = *flags.active_runs;
+void set_flag(const nlohmann::json& data, const char* key, bool& field) {
+  if (auto flag = flag_of(data, key)) field = *flag;
 }
 
 void set_count(const nlohmann::json& data, const char* key, std::uint32_t& field) {
@@ -107,9 +99,11 @@ void apply_error(SidecarState& state, const std::string& message) {
 }
 
 void apply_status_update(SidecarState& state, const nlohmann::json& data) {
-  state.last_status_update.reset();
   state.answers = StatusAnswers{state.answers.figures_read + 1, {}, {}, {}, {}};
-  apply_status_flags(state, status_flags_of(data));
+  set_flag(data, "running", state.running);
+  set_flag(data, "authenticated", state.authenticated);
+  set_flag(data, "paused", state.paused);
+  set_count(data, "active_runs", state.active_runs);
   set_count(data, "total_ticks", state.total_ticks);
   set_real(data, "total_hours", state.total_hours);
   set_real(data, "current_session_hours", state.current_session_hours);
@@ -151,19 +145,6 @@ void apply_status_update(SidecarState& state, const nlohmann::json& data) {
     state.sessions_generated_at = v->get<std::string>();
   }
   state.last_error.reset();
-}
-
-bool apply_repeated_status_update(SidecarState& state, std::string_view line) {
-  if (!state.last_status_update || state.last_status_update->line != line) return false;
-  apply_status_flags(state, state.last_status_update->flags);
-  state.last_error.reset();
-  return true;
-}
-
-void apply_status_update_line(SidecarState& state, std::string_view line,
-                              const nlohmann::json& data) {
-  apply_status_update(state, data);
-  state.last_status_update = AppliedStatusUpdate{std::string(line), status_flags_of(data)};
 }
 
 StderrPhrase scan_stderr_line(std::string_view line) {

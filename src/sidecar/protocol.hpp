@@ -33,15 +33,6 @@ void apply_started(SidecarState& state);
 void apply_error(SidecarState& state, const std::string& message);
 void apply_status_update(SidecarState& state, const nlohmann::json& data);
 
-// A "statusUpdate" line as the daemon wrote it (white space removed). The
-// same text as the last one applied is not read again: the figures already
-// hold what it says, and only its flags and the cleared error are applied.
-// Returns false when `line` is not that text, and changes nothing then.
-bool apply_repeated_status_update(SidecarState& state, std::string_view line);
-// Applies `data` and keeps `line` as the last text applied.
-void apply_status_update_line(SidecarState& state, std::string_view line,
-                              const nlohmann::json& data);
-
 // The error stream's two recognised phrases; the first match wins.
 enum class StderrPhrase { none, authenticated_as, daemon_started };
 StderrPhrase scan_stderr_line(std::string_view line);

@@ -31,22 +31,6 @@ struct DaemonInput {
   std::uint64_t generation;
 };
 
-// The flags a "statusUpdate" set, each none when it did not carry it: the
-// one part of a report that other writers reset in between (a restart, an
-// error, the end of the daemon's output).
-struct StatusFlags {
-  std::optional<bool> running;
-  std::optional<bool> authenticated;
-  std::optional<bool> paused;
-  std::optional<std::uint32_t> active_runs;
-};
-
-// The last "statusUpdate" applied, as the text of its line.
-struct AppliedStatusUpdate {
-  std::string line;
-  StatusFlags flags;
-};
-
 // The status commands' answers, written at most once per report read: the
 // pages poll them every few seconds and a big day makes them large. Every
 // report that is read empties them (and moves `figures_read` on, so that an
@@ -81,7 +65,6 @@ struct SidecarState {
   std::optional<double> tracked_minutes_today;
   std::optional<double> leverage_ratio;
 
-  std::optional<AppliedStatusUpdate> last_status_update;
   StatusAnswers answers;
 };
 

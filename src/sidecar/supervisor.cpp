@@ -121,12 +121,6 @@ asio::awaitable<Result<void>> Supervisor::spawn_sidecar(AppHandle app) {
 asio::awaitable<void> Supervisor::handle_stdout_line(std::string_view raw) {
   const std::string_view line = trim_white_space(raw);
   if (line.empty()) co_return;
-  {
-    // The daemon repeats an unchanged report now and then; its text is
-    // compared, not read again.
-    auto state = co_await state_->lock();
-    if (apply_repeated_status_update(*state, line)) co_return;
-  }
   auto message = json_rpc_response_from_str(line);
   if (!message) co_return;
   auto notification = as_notification(*message);
@@ -145,7 +139,7 @@ asio::awaitable<void> Supervisor::handle_stdout_line(std::string_view raw) {
     apply_error(*state, text);
   } else if (method == "statusUpdate") {
     auto state = co_await state_->lock();
-    apply_status_update_line(*state, line, notification->data);
+    apply_status_update(*state, notification->data);
   }
 }
 

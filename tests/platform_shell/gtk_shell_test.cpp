@@ -231,6 +231,22 @@ TEST_F(GtkShellTest, CallsAnsweredOutOfOrderEachGetTheirOwnAnswer) {
   EXPECT_EQ(got, json::parse(R"([{"i":0},{"i":1},{"i":2},{"i":3},{"i":4}])"));
 }
 
+// A page that holds answers names the tag of the one it holds ("held"); an
+// equal answer then crosses as that tag, a changed one whole under a new
+// tag, and a call that names none gets the plain text.
+TEST_F(GtkShellTest, AnAnswerThePageHoldsCrossesAsItsTag) {
+  shell_->create_detail_window_at_startup();
+  WebKitWebView* view = loaded_view(DETAIL_LABEL);
+  ASSERT_NE(view, nullptr);
+  json got = json::parse(run(view, R"(
+    const post = (args, held) => window.webkit.messageHandlers.ferrowatch.postMessage(
+        held === undefined ? {cmd: 'echo', args} : {cmd: 'echo', args, held});
+    return [await post({a: 1}, null), await post({a: 1}, 1), await post({a: 1}, 7),
+            await post({a: 1}), await post({a: 2}, null), await post({a: 2}, 2)];
+  )"));
+  EXPECT_EQ(got, json::parse(R"(["1:{\"a\":1}", "=1", "1:{\"a\":1}", "{\"a\":1}", "2:{\"a\":2}", "=2"])"));
+}
+
 TEST_F(GtkShellTest, EventsReachOnlyTheDocumentsThatListen) {
   ASSERT_TRUE(shell_->precreate_popup().ok());
   shell_->create_detail_window_at_startup();

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/status_snapshots.hpp"
 #include "sidecar/protocol.hpp"
-#include "support/state_copy.hpp"
 
 namespace fw {
 namespace {
@@ -182,78 +180,6 @@ TEST(ErrorStream, PhrasesFirstMatchWins) {
   apply_stderr_phrase(s, StderrPhrase::daemon_started);
   EXPECT_TRUE(s.running);
   EXPECT_FALSE(s.last_error);
-}
-
-}  // namespace
-}  // namespace fw
-
-namespace fw {
-namespace {
-
-// What the status commands would answer from a state.
-struct Answers {
-  SidecarStatus status;
-  TodayStats stats;
-  std::vector<DayActivityRun> day_activity;
-  std::vector<LocalStreamSummary> summaries;
-  SessionsWithBlocksResponse sessions;
-  bool operator==(const Answers&) const = default;
-};
-Answers answers_of(const SidecarState& s) {
-  return {copy_status(s), copy_today_stats(s), copy_day_activity(s), copy_stream_summaries(s),
-          copy_sessions(s)};
-}
-
-// A repeated "statusUpdate" text is not read again, yet it leaves the state
-// as reading it would have: the flags and the error that other writers
-// changed since are set as the report says; the figures already are.
-TEST(RepeatedStatusUpdate, LeavesTheStateAsReadingItAgainWould) {
-  const std::string line =
-      R"({"jsonrpc":"2.0","result":{"method":"statusUpdate","running":true,"authenticated":true,)"
-      R"("active_runs":2,"total_ticks":7,"activity_breakdown":{"coding":7},)"
-      R"("day_activity":[{"tool":"desktop","start_time":"2025-03-14T09:00:00+00:00",)"
-      R"("end_time":"2025-03-14T09:30:00+00:00","activity_type":"coding","tick_count":7,"status":"active"}],)"
-      R"("sessions_with_blocks":[{"id":"s1","started_at":"2025-03-14T09:00:00+00:00","is_active":true,)"
-      R"("auto_minutes":30,"tracked_in_window":30,"tick_count":7,"work_blocks":[]}],)"
-      R"("tracked_minutes_today":30,"sessions_generated_at":"g1"}})";
-  const json result = json::parse(line)["result"];
-
-  struct Row {
-    const char* what;
-    std::function<void(SidecarState&)> meanwhile;
-  };
-  const Row rows[] = {
-      {"nothing", [](SidecarState&) {}},
-      {"a restart's reset",
-       [](SidecarState& s) {
-         s.running = s.authenticated = s.paused = false;
-         s.active_runs = 0;
-         s.last_error.reset();
-       }},
-      {"an error", [](SidecarState& s) { apply_error(s, "Not authenticated"); }},
-      {"a paused flag the report does not carry", [](SidecarState& s) { s.paused = true; }},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    SidecarState repeated;
-    apply_status_update_line(repeated, line, result);
-    row.meanwhile(repeated);
-    SidecarState read_again = test_support::copy_without_pipe(repeated);
-
-    ASSERT_TRUE(apply_repeated_status_update(repeated, line));
-    apply_status_update(read_again, result);
-    EXPECT_EQ(answers_of(repeated), answers_of(read_again));
-  }
-
-  // Another text, or a report read since without its line, is read anew.
-  SidecarState s;
-  apply_status_update_line(s, line, result);
-  s.running = false;
-  EXPECT_FALSE(apply_repeated_status_update(s, line + " "));
-  EXPECT_FALSE(s.running);
-  apply_status_update(s, json::parse(R"({"total_ticks":8})"));
-  EXPECT_FALSE(apply_repeated_status_update(s, line));
-  EXPECT_EQ(s.total_ticks, 8u);
 }
 
 }  // namespace

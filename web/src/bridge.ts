@@ -27,13 +27,13 @@
  *     JSON text of a string (a refusal of WebKit's own) is handed on as it is.
  *   An unknown command is rejected with "Command {name} not found".
  *
- * Repeated calls. A call whose answer is often the same as last time (the
- * poller's) may add `known`: the tag of the answer text the page holds for
- * that command, or null when it holds none. The shell then answers with the
- * text "<tag>:<JSON text>" (the answer, to be held under <tag>) or "=<tag>"
- * (the answer is the text held under <tag>), so an unchanged answer does not
- * cross to the page again. A shell that ignores `known` answers with the
- * plain JSON text, which is taken as it is.
+ * Held answers. A call whose answer is often the same as last time (the
+ * poller's) may add `held`: the tag of the answer the page holds for that
+ * command, or null when it holds none. The shell then replies with the text
+ * "<tag>:<JSON text>" (the answer, which the page holds under <tag> from then
+ * on) or "=<tag>" (the answer is the one held under <tag>), so an unchanged
+ * answer does not cross to the page again. A shell that ignores `held`
+ * answers with the plain JSON text, which is taken as it is.
  *
  * Events. The page subscribes with the shell command "event:listen" and
  * unsubscribes with "event:unlisten", both with args { event: "<name>" }
@@ -58,7 +58,7 @@ type Args = Record<string, unknown>;
 interface BridgeMessage {
   cmd: string;
   args: Args;
-  known?: number | null;
+  held?: number | null;
 }
 
 interface MessageHandler {
@@ -118,8 +118,8 @@ function post(message: BridgeMessage): Promise<unknown> {
   return reply.catch((err: unknown) => Promise.reject<unknown>(errorText(err)));
 }
 
-/** Per command, the answer text the page holds for `invokeRepeated` and its tag. */
-const held = new Map<string, { tag: number; text: string }>();
+/** Per command, the answer the page holds for `invokeRepeated`: its text, under the shell's tag. */
+const heldAnswers = new Map<string, { tag: number; text: string }>();
 
 const HELD_REPLY = /^=(\d+)$/;
 const TAGGED_REPLY = /^(\d+):/;
@@ -130,18 +130,18 @@ const TAGGED_REPLY = /^(\d+):/;
  * the one the page holds, and the held text itself is the reply then.
  */
 export function invokeRepeated(cmd: string): Promise<unknown> {
-  return post({ cmd, args: {}, known: held.get(cmd)?.tag ?? null }).then((value) => {
+  return post({ cmd, args: {}, held: heldAnswers.get(cmd)?.tag ?? null }).then((value) => {
     if (typeof value !== 'string') return value;
     const same = HELD_REPLY.exec(value);
     if (same) {
-      const seen = held.get(cmd);
+      const seen = heldAnswers.get(cmd);
       if (seen?.tag !== Number(same[1])) return Promise.reject<unknown>(INVALID_RESULT);
       return seen.text;
     }
     const tagged = TAGGED_REPLY.exec(value);
     if (!tagged) return value;
     const text = value.slice(tagged[0].length);
-    held.set(cmd, { tag: Number(tagged[1]), text });
+    heldAnswers.set(cmd, { tag: Number(tagged[1]), text });
     return text;
   });
 }

@@ -51,31 +51,31 @@ describe('invoke', () => {
 
 describe('invokeRepeated', () => {
   // The shell's replies in turn, and what the page must post and resolve with.
-  type Turn = { reply: string | Error; known: number | null; resolves?: string; rejects?: string };
+  type Turn = { reply: string | Error; held: number | null; resolves?: string; rejects?: string };
   it.each<[string, Turn[]]>([
     [
       'a held answer is the text first sent under its tag',
       [
-        { reply: '7:{"running":true}', known: null, resolves: '{"running":true}' },
-        { reply: '=7', known: 7, resolves: '{"running":true}' },
-        { reply: '8:[1,2]', known: 7, resolves: '[1,2]' },
-        { reply: '=8', known: 8, resolves: '[1,2]' },
+        { reply: '7:{"running":true}', held: null, resolves: '{"running":true}' },
+        { reply: '=7', held: 7, resolves: '{"running":true}' },
+        { reply: '8:[1,2]', held: 7, resolves: '[1,2]' },
+        { reply: '=8', held: 8, resolves: '[1,2]' },
       ],
     ],
     [
-      'a shell that ignores known answers with plain JSON text, and nothing is held for it',
+      'a shell that ignores held answers with plain JSON text, and nothing is held for it',
       [
-        { reply: '{"a":1}', known: null, resolves: '{"a":1}' },
-        { reply: '12', known: null, resolves: '12' },
+        { reply: '{"a":1}', held: null, resolves: '{"a":1}' },
+        { reply: '12', held: null, resolves: '12' },
       ],
     ],
     [
       'a tag the page does not hold is no answer, and a refusal leaves the held text',
       [
-        { reply: '3:"x"', known: null, resolves: '"x"' },
-        { reply: '=4', known: 3, rejects: 'Invalid command result' },
-        { reply: new Error('"Sidecar not running"'), known: 3, rejects: 'Sidecar not running' },
-        { reply: '=3', known: 3, resolves: '"x"' },
+        { reply: '3:"x"', held: null, resolves: '"x"' },
+        { reply: '=4', held: 3, rejects: 'Invalid command result' },
+        { reply: new Error('"Sidecar not running"'), held: 3, rejects: 'Sidecar not running' },
+        { reply: '=3', held: 3, resolves: '"x"' },
       ],
     ],
   ])('%s', async (name, turns) => {
@@ -100,7 +100,7 @@ describe('invokeRepeated', () => {
       if (t.rejects !== undefined) await expect(call).rejects.toBe(t.rejects);
       else resolved.push(await call);
     }
-    expect(posted).toEqual(turns.map((t) => ({ cmd, args: {}, known: t.known })));
+    expect(posted).toEqual(turns.map((t) => ({ cmd, args: {}, held: t.held })));
     expect(resolved).toEqual(turns.filter((t) => t.rejects === undefined).map((t) => t.resolves));
   });
 });

@@ -34,9 +34,8 @@ std::optional<PageCall> parse_message(JSCValue* message) {
   PageCall call;
   call.command = cmd->get<std::string>();
   if (auto args = parsed.find("args"); args != parsed.end()) call.args = std::move(*args);
-  if (auto known = parsed.find("known"); known != parsed.end()) {
-    call.spare_repeats = true;
-    if (known->is_number_unsigned()) call.held = known->get<std::uint64_t>();
+  if (auto held = parsed.find("held"); held != parsed.end()) {
+    call.held = held->is_number_unsigned() ? HeldTag(held->get<std::uint64_t>()) : std::nullopt;
   }
   return call;
 }
@@ -321,8 +320,8 @@ void GtkShell::on_message(WebWindow& window, JSCValue* message, WebKitScriptMess
     answer->reject("Invalid command message");
     return;
   }
-  if (call->spare_repeats) {
-    answer->spare_repeats(window.reply_memo(), call->command + '\n' + call->args.dump(), call->held);
+  if (call->held) {
+    answer->reply_through(window.sent_answers(), call->command + '\n' + call->args.dump(), *call->held);
   }
   call->window_label = window.label();
   call->reply = std::move(answer);

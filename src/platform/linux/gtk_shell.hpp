@@ -38,10 +38,9 @@ struct PageCall {
   nlohmann::json args = nlohmann::json::object();
   std::string window_label;
   std::unique_ptr<ScriptReply> reply;
-  // The page asked to be spared an answer equal to the one it holds (its
-  // message has "known": the tag of that answer, or null).
-  bool spare_repeats = false;
-  std::optional<std::uint64_t> held;
+  // Present when the page holds answers of this call (its message has
+  // "held"): the tag of the one it holds, see SentAnswers.
+  std::optional<HeldTag> held;
 };
 
 struct GtkShellConfig {

@@ -11,10 +11,10 @@ namespace fw::gtk {
 struct ScriptReply::Pending {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
-  // Set for a page that asked to be spared repeats; only used on the main thread.
-  std::shared_ptr<ReplyMemo> memo;
+  // Set for a call whose page holds answers; only used on the main thread.
+  std::shared_ptr<SentAnswers> sent;
   std::string key;
-  std::optional<std::uint64_t> held;
+  HeldTag held;
 
   ~Pending() {
     webkit_script_message_reply_unref(reply);
@@ -32,10 +32,9 @@ ScriptReply::~ScriptReply() {
 
 ScriptReply::Pending* ScriptReply::take() { return std::exchange(pending_, nullptr); }
 
-void ScriptReply::spare_repeats(std::shared_ptr<ReplyMemo> memo, std::string key,
-                                std::optional<std::uint64_t> held) {
+void ScriptReply::reply_through(std::shared_ptr<SentAnswers> sent, std::string key, HeldTag held) {
   if (pending_ == nullptr) return;
-  pending_->memo = std::move(memo);
+  pending_->sent = std::move(sent);
   pending_->key = std::move(key);
   pending_->held = held;
 }
@@ -44,7 +43,7 @@ void ScriptReply::resolve(std::string json_text) {
   Pending* p = take();
   if (p == nullptr) return;
   invoke_on_main([p, text = std::move(json_text)]() mutable {
-    if (p->memo) text = p->memo->reply_text(p->key, p->held, std::move(text));
+    if (p->sent) text = p->sent->reply_text(p->key, p->held, std::move(text));
     // The page gets the JSON text and parses it: WebKit's hand-over of an
     // object value to the web process does not keep the order of its keys.
     JSCValue* value = jsc_value_new_string(p->context, text.c_str());

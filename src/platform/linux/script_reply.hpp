@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/reply_memo.hpp"
+#include "shell/sent_answers.hpp"
 
 namespace fw::gtk {
 
@@ -28,9 +28,9 @@ class ScriptReply {
   // Resolves the page's promise with `json_text` itself (a string the
   // page's bridge parses).
   void resolve(std::string json_text);
-  // The page asked to be spared a repeated answer to call `key`: the answer
-  // goes through `memo` (see ReplyMemo), the page holding `held`.
-  void spare_repeats(std::shared_ptr<ReplyMemo> memo, std::string key, std::optional<std::uint64_t> held);
+  // The page holds `held` for call `key`: the answer goes through `sent`
+  // (see SentAnswers), so that one equal to the held one is not sent again.
+  void reply_through(std::shared_ptr<SentAnswers> sent, std::string key, HeldTag held);
   // Rejects the page's promise with an Error whose message is the JSON
   // text of `text` (a string the page's bridge parses), so that the whole
   // text arrives, NULs included.

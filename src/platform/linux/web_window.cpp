@@ -171,7 +171,7 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
   auto* w = static_cast<WebWindow*>(self);
   if (event == WEBKIT_LOAD_COMMITTED) {
     w->subscriptions_.clear();
-    w->reply_memo_->forget_texts();
+    w->sent_answers_->forget_texts();
     if (w->hooks_.document_committed) w->hooks_.document_committed(*w);
   } else if (event == WEBKIT_LOAD_FINISHED) {
     if (w->hooks_.load_finished) w->hooks_.load_finished(*w);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/window_specs.hpp"
-#include "shell/reply_memo.hpp"
+#include "shell/sent_answers.hpp"
 
 namespace fw::gtk {
 
@@ -55,8 +55,8 @@ class WebWindow {
 
   // The shell events the current document has subscribed to.
   std::set<std::string>& subscriptions() { return subscriptions_; }
-  // What the page holds of its repeated calls' answers (main thread only).
-  const std::shared_ptr<ReplyMemo>& reply_memo() const { return reply_memo_; }
+  // The answers sent to the page's repeated calls (main thread only).
+  const std::shared_ptr<SentAnswers>& sent_answers() const { return sent_answers_; }
 
   bool visible() const;
   void show_and_focus();
@@ -80,7 +80,7 @@ class WebWindow {
   WebKitUserContentManager* content_manager_ = nullptr;
   gulong message_handler_ = 0;
   std::set<std::string> subscriptions_;
-  std::shared_ptr<ReplyMemo> reply_memo_ = std::make_shared<ReplyMemo>();
+  std::shared_ptr<SentAnswers> sent_answers_ = std::make_shared<SentAnswers>();
 };
 
 // Name of the script message handler the pages post to.

@@ -47,16 +47,28 @@ const COMMANDS = [
 ] as const;
 
 /**
- * What a poller remembers of its answers: per command the last reply text and
- * the value made from it (the output for status, stats and the activity runs,
- * the answer as read for sessions and summaries), and today's data with the
- * two texts it came from. A reply whose text equals the remembered one is not
- * read again: it gives the remembered value, which equals what reading it
- * would give. Only texts are compared; replies that are values are read anew.
+ * The answers a poller has read: per command the last reply text and the
+ * value made from it (the output for status, stats and the activity runs,
+ * the answer as read for the summaries), and today's data with the two texts
+ * it came from. A reply whose text equals the one read last is not read
+ * again: it gives the value made then, which equals what reading it would
+ * give. Only texts are compared; replies that are values are read anew.
+ * The sessions answer is the whole day: of it only the text is kept, and
+ * today's data made from it; the answer as read would be a second copy.
  */
-export class ReplyMemory {
+export class ReadAnswers {
   private readonly outputs = new Map<string, { text: string; value: unknown }>();
+  private readonly texts = new Map<string, string>();
   private today: { sessions: string; summaries: string; value: SessionsWithBlocksResponse } | null = null;
+
+  /** Whether `reply` of `cmd` is the text last read without its value being kept. */
+  wasRead(cmd: string, reply: unknown): boolean {
+    return typeof reply === 'string' && this.texts.get(cmd) === reply;
+  }
+
+  markRead(cmd: string, reply: unknown) {
+    if (typeof reply === 'string') this.texts.set(cmd, reply);
+  }
 
   /** The remembered output for `reply` of `cmd`, when its text is the remembered one. */
   recall(cmd: string, reply: unknown): { value: unknown } | null {
@@ -86,27 +98,39 @@ interface Answer<T> {
   remembered: boolean;
 }
 
-function answer<T>(memory: ReplyMemory, cmd: string, reply: unknown): Answer<T> {
-  const seen = memory.recall(cmd, reply);
+function answer<T>(read: ReadAnswers, cmd: string, reply: unknown): Answer<T> {
+  const seen = read.recall(cmd, reply);
   if (seen) return { reply, value: seen.value as T, remembered: true };
   return { reply, value: readReply<T>(reply), remembered: false };
 }
 
 /** An answer that today's data is made from: remembered as read. */
-function input<T>(memory: ReplyMemory, cmd: string, reply: unknown): Answer<T> {
-  const got = answer<T>(memory, cmd, reply);
-  if (!got.remembered) memory.remember(cmd, reply, got.value);
+function input<T>(read: ReadAnswers, cmd: string, reply: unknown): Answer<T> {
+  const got = answer<T>(read, cmd, reply);
+  if (!got.remembered) read.remember(cmd, reply, got.value);
   return got;
+}
+
+/**
+ * The sessions answer as read, or none when it need not be read: today's
+ * data made from it is remembered, or the view draws only the status and
+ * the text was read before (it is JSON).
+ */
+function sessionsAnswer(read: ReadAnswers, reply: unknown, today: boolean): SessionsWithBlocksResponse | null {
+  if (!today && read.wasRead(COMMANDS[3], reply)) return null;
+  const value = readReply<SessionsWithBlocksResponse>(reply);
+  read.markRead(COMMANDS[3], reply);
+  return value;
 }
 
 /**
  * The new output of a command: the remembered one, or the answer with the
  * parts the last output repeats kept as they were (keepEqual).
  */
-function output<T>(memory: ReplyMemory, cmd: string, got: Answer<T>, last: unknown): T {
+function output<T>(read: ReadAnswers, cmd: string, got: Answer<T>, last: unknown): T {
   if (got.remembered) return got.value;
   const value = keepEqual(last, got.value);
-  memory.remember(cmd, got.reply, value);
+  read.remember(cmd, got.reply, value);
   return value;
 }
 
@@ -125,31 +149,32 @@ export type PollerOutputs = 'all' | 'status';
 
 export async function pollOnce(
   call: Call = invokeRepeated,
-  memory = new ReplyMemory(),
+  read = new ReadAnswers(),
   outputs: PollerOutputs = 'all',
 ): Promise<PollUpdate> {
   const calls = COMMANDS.map((cmd) => call(cmd));
   try {
     const replies = await Promise.all(calls);
-    const status = answer<SidecarStatus>(memory, COMMANDS[0], replies[0]);
-    const stats = answer<TodayStats>(memory, COMMANDS[1], replies[1]);
-    const dayActivity = answer<DayActivityRun[] | null>(memory, COMMANDS[2], replies[2]);
-    const sessions = input<SessionsWithBlocksResponse>(memory, COMMANDS[3], replies[3]);
-    const summaries = input<LocalStreamSummary[] | null>(memory, COMMANDS[4], replies[4]);
+    const status = answer<SidecarStatus>(read, COMMANDS[0], replies[0]);
+    const stats = answer<TodayStats>(read, COMMANDS[1], replies[1]);
+    const dayActivity = answer<DayActivityRun[] | null>(read, COMMANDS[2], replies[2]);
+    const summaries = input<LocalStreamSummary[] | null>(read, COMMANDS[4], replies[4]);
+    const seenToday = outputs === 'all' ? read.recallToday(replies[3], replies[4]) : null;
+    const sessions = seenToday ? null : sessionsAnswer(read, replies[3], outputs === 'all');
     // Each output keeps the parts of its last value that the new answer
     // repeats, so the views redraw only what changed. The record itself is
     // new after every successful poll: the views are drawn again then, and
     // evaluate the freshness of today's data anew.
     if (outputs === 'status') {
-      return (previous) => ({ ...previous, status: output(memory, COMMANDS[0], status, previous.status), loading: false });
+      return (previous) => ({ ...previous, status: output(read, COMMANDS[0], status, previous.status), loading: false });
     }
     return (previous) => ({
-      status: output(memory, COMMANDS[0], status, previous.status),
-      stats: output(memory, COMMANDS[1], stats, previous.stats),
-      dayActivity: output(memory, COMMANDS[2], { ...dayActivity, value: dayActivity.value ?? [] }, previous.dayActivity),
-      todayActivity: sessions.value?.generated_at
-        ? todayFrom(memory, sessions, summaries, previous.todayActivity)
-        : previous.todayActivity,
+      status: output(read, COMMANDS[0], status, previous.status),
+      stats: output(read, COMMANDS[1], stats, previous.stats),
+      dayActivity: output(read, COMMANDS[2], { ...dayActivity, value: dayActivity.value ?? [] }, previous.dayActivity),
+      todayActivity:
+        seenToday ??
+        (sessions?.generated_at ? todayFrom(read, replies[3], sessions, summaries, previous.todayActivity) : previous.todayActivity),
       loading: false,
     });
   } catch (err) {
@@ -158,17 +183,16 @@ export async function pollOnce(
   }
 }
 
-/** Today's data from the sessions and summaries answers. */
+/** Today's data made from the sessions answer (its reply `text`, as read) and the summaries. */
 function todayFrom(
-  memory: ReplyMemory,
-  sessions: Answer<SessionsWithBlocksResponse>,
+  read: ReadAnswers,
+  text: unknown,
+  sessions: SessionsWithBlocksResponse,
   summaries: Answer<LocalStreamSummary[] | null>,
   last: SessionsWithBlocksResponse | null,
 ): SessionsWithBlocksResponse {
-  const seen = memory.recallToday(sessions.reply, summaries.reply);
-  if (seen) return seen;
-  const value = keepEqual(last, dropNoiseBlocks(attachLocalStreams(sessions.value, summaries.value ?? [])));
-  memory.rememberToday(sessions.reply, summaries.reply, value);
+  const value = keepEqual(last, dropNoiseBlocks(attachLocalStreams(sessions, summaries.value ?? [])));
+  read.rememberToday(text, summaries.reply, value);
   return value;
 }
 
@@ -184,9 +208,9 @@ export function startLivePoller(
   outputs: PollerOutputs = 'all',
 ): () => void {
   let stopped = false;
-  const memory = new ReplyMemory();
+  const read = new ReadAnswers();
   const poll = () => {
-    void pollOnce(call, memory, outputs).then((update) => {
+    void pollOnce(call, read, outputs).then((update) => {
       if (!stopped) apply(update);
     });
   };

@@ -41,16 +41,17 @@ export function todayFigures(
   now: number,
 ): TodayFigures {
   const sessions = today?.sessions ?? [];
-  const blocks = sessions.flatMap((s) => s.work_blocks ?? []);
   const sessionMinutes = sessionsMinutesToday(sessions, now);
   const tracked = numberOf(today?.tracked_minutes_today);
   let devMinutes: number;
   if (tracked !== null) {
     devMinutes = tracked;
-  } else if (blocks.length > 0) {
-    devMinutes = blocks.reduce((sum, b) => sum + blockDevMinutes(b), 0);
   } else {
-    devMinutes = countOf(stats.total_hours) * 60;
+    // Only without the daemon's own figure: a long day's blocks are not
+    // gathered at every drawing.
+    const blocks = sessions.flatMap((s) => s.work_blocks ?? []);
+    devMinutes =
+      blocks.length > 0 ? blocks.reduce((sum, b) => sum + blockDevMinutes(b), 0) : countOf(stats.total_hours) * 60;
   }
   let sessionCount = runCount;
   if (sessions.length > 0) sessionCount = sessions.length;
@@ -71,28 +72,42 @@ export interface CurrentSession {
   files: number;
 }
 
-export function currentSession(today: SessionsWithBlocksResponse | null, now: number): CurrentSession | null {
-  const session = (today?.sessions ?? []).find((s) => s.is_active === true);
-  if (!session) return null;
+/** What a session's blocks add up to: the parts of CurrentSession that do not move with the clock. */
+type SessionFigures = Omit<CurrentSession, 'session' | 'idleMinutes'>;
+
+// The popup is drawn after every poll, and the poller keeps an unchanged
+// session as the same object: its sums over a long day's blocks are made
+// once per version of the session, not once per poll.
+const figuresOfSession = new WeakMap<SessionWithBlocks, SessionFigures>();
+
+function sessionFigures(session: SessionWithBlocks): SessionFigures {
+  const kept = figuresOfSession.get(session);
+  if (kept) return kept;
   const blocks = session.work_blocks ?? [];
   const groups = projectGroups(blocks);
   const top = groups[0];
   const topRepo = top?.repos[0];
-  const devMinutes = blocks.reduce((sum, b) => sum + blockDevMinutes(b), 0);
-  const elapsed = (now - parseTime(session.started_at)) / 60000;
   const sum = (field: 'lines_added' | 'lines_deleted' | 'files_changed') =>
     blocks.reduce((total, b) => total + countOf(b[field]), 0);
   const title = topRepo ? topRepo.repoDisplay : top ? top.projectName : 'Working';
-  return {
-    session,
+  const figures: SessionFigures = {
     groups,
     title,
     mapped: top && top.projectName && top.projectName !== title ? top.projectName : null,
     color: topRepo ? repoColor(topRepo.repoName) : 'var(--accent)',
-    devMinutes,
-    idleMinutes: Math.max(0, elapsed - devMinutes) || 0,
+    devMinutes: blocks.reduce((total, b) => total + blockDevMinutes(b), 0),
     added: sum('lines_added'),
     deleted: sum('lines_deleted'),
     files: sum('files_changed'),
   };
+  figuresOfSession.set(session, figures);
+  return figures;
+}
+
+export function currentSession(today: SessionsWithBlocksResponse | null, now: number): CurrentSession | null {
+  const session = (today?.sessions ?? []).find((s) => s.is_active === true);
+  if (!session) return null;
+  const figures = sessionFigures(session);
+  const elapsed = (now - parseTime(session.started_at)) / 60000;
+  return { session, ...figures, idleMinutes: Math.max(0, elapsed - figures.devMinutes) || 0 };
 }

@@ -1,4 +1,4 @@
-#include "shell/reply_memo.hpp"
+#include "shell/sent_answers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 // answer, and the reply text that must cross to the page.
 struct Step {
   std::string key;
-  std::optional<std::uint64_t> held;
+  HeldTag held;
   std::string answer;
   std::string reply;
 };
@@ -24,7 +24,7 @@ struct Case {
   std::vector<Step> steps;
 };
 
-TEST(ReplyMemoTest, AnAnswerCrossesAgainOnlyWhenThePageDoesNotHoldIt) {
+TEST(SentAnswersTest, AnAnswerCrossesAgainOnlyWhenThePageDoesNotHoldIt) {
   const std::string day(300 * 1024, 'x');
   const std::vector<Case> cases = {
       {"the first answer is sent whole, an equal one as its tag",
@@ -50,22 +50,22 @@ TEST(ReplyMemoTest, AnAnswerCrossesAgainOnlyWhenThePageDoesNotHoldIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ReplyMemo memo;
+    SentAnswers sent;
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE("step " + std::to_string(i));
       const Step& s = c.steps[i];
-      EXPECT_EQ(memo.reply_text(s.key, s.held, s.answer), s.reply);
+      EXPECT_EQ(sent.reply_text(s.key, s.held, s.answer), s.reply);
     }
   }
 }
 
-TEST(ReplyMemoTest, ANewDocumentNeverGetsATagOfTheOldOne) {
-  ReplyMemo memo;
-  EXPECT_EQ(memo.reply_text("k", std::nullopt, "a"), "1:a");
-  memo.forget_texts();
+TEST(SentAnswersTest, ANewDocumentNeverGetsATagOfTheOldOne) {
+  SentAnswers sent;
+  EXPECT_EQ(sent.reply_text("k", std::nullopt, "a"), "1:a");
+  sent.forget_texts();
   // The old page's tag means nothing now: the text crosses whole, newly tagged.
-  EXPECT_EQ(memo.reply_text("k", 1, "a"), "2:a");
-  EXPECT_EQ(memo.reply_text("k", 2, "a"), "=2");
+  EXPECT_EQ(sent.reply_text("k", 1, "a"), "2:a");
+  EXPECT_EQ(sent.reply_text("k", 2, "a"), "=2");
 }
 
 }  // namespace
