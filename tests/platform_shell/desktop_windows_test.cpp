@@ -93,11 +93,14 @@ class DesktopWindowsTest : public testing::Test {
     }
     // GDK learns of the compositor from the selection's owner changing, and
     // of a new window manager's hints when it looks again (at most every
-    // 15 s), which matters when one test process starts a second desktop.
+    // 15 s), which matters when one test process starts a second desktop:
+    // the shadow margins are announced only to a window manager that reads
+    // them.
     GdkScreen* screen = gdk_screen_get_default();
     const bool seen = test::pump_until([&] {
       return (gdk_screen_is_composited(screen) != FALSE) == composited &&
-             gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_GTK_FRAME_EXTENTS"));
+             (!composited ||
+              gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_GTK_FRAME_EXTENTS")));
     });
     if (!seen) {
       ADD_FAILURE() << "GDK does not see the window manager " << (composited ? "with" : "without") << " compositor";

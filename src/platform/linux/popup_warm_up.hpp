@@ -12,7 +12,7 @@ namespace fw::gtk {
 
 // Maps the realized, hidden `window` off-screen as an override-redirect
 // window (no window manager places, decorates, focuses or lists it) until
-// the page of `view` has drawn a frame, then unmaps it again.
+// the page of `view` has settled and drawn a frame, then unmaps it again.
 void draw_unseen_once(GtkWindow* window, WebKitWebView* view);
 
 // Whether `window` is mapped only for that.
