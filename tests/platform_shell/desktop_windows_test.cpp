@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,9 @@
 #include "support/log_capture.hpp"
 #include "tray/tray_controller.hpp"
 
+// Last: Xlib's macros (None, Bool) would break GoogleTest's headers.
+#include <gdk/gdkx.h>
+
 namespace fw {
 namespace {
 
@@ -27,13 +31,38 @@ using test::XTopLevel;
 constexpr Rgb ground{0xc8, 0xd2, 0xdc};
 constexpr Rgb page{0x0a, 0x0a, 0x0a};
 
-// A page painted to its edges in the pages' own background colour.
+// A page painted to its edges in the pages' own background colour, which
+// counts the frames it has drawn (frame callbacks run only while it renders).
 gtk::PageLookup dark_page() {
   return test::pages_from({{"/index.html",
                             {"text/html",
                              "<!doctype html><html><head><title>Ferrowatch</title><style>"
                              "html, body { margin: 0; height: 100%; background: #0a0a0a; }"
-                             "</style></head><body></body></html>"}}});
+                             "</style><script>window.__frames = 0;"
+                             "(function next() { requestAnimationFrame(() => { window.__frames++; next(); }); })();"
+                             "</script></head><body></body></html>"}}});
+}
+
+int frames_drawn(WebKitWebView* view) {
+  const std::string result = test::run_in_page(view, "return window.__frames;");
+  return std::isdigit(static_cast<unsigned char>(result.front())) ? std::stoi(result) : -1;
+}
+
+// Whether a mapped window titled "Ferrowatch" lies on the screen, managed or
+// not (an override-redirect window is a child of the root window).
+bool popup_on_screen() {
+  std::vector<XTopLevel> windows = test::list_top_levels();
+  for (const XTopLevel& w : test::list_managed_windows()) windows.push_back(w);
+  GdkWindow* root = gdk_get_default_root_window();
+  const int screen_width = gdk_window_get_width(root);
+  const int screen_height = gdk_window_get_height(root);
+  for (const XTopLevel& w : windows) {
+    if (w.title == "Ferrowatch" && w.mapped && w.x + w.width > 0 && w.y + w.height > 0 &&
+        w.x < screen_width && w.y < screen_height) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The mapped window of the window manager's list titled `title`.
@@ -62,9 +91,19 @@ class DesktopWindowsTest : public testing::Test {
       ADD_FAILURE() << desktop_->error();
       return false;
     }
-    // GDK learns of the compositor from the selection's owner changing.
-    if (!test::pump_until([&] { return (gdk_screen_is_composited(gdk_screen_get_default()) != FALSE) == composited; })) {
-      ADD_FAILURE() << "GDK does not see the compositor " << (composited ? "start" : "stop");
+    // GDK learns of the compositor from the selection's owner changing, and
+    // of a new window manager's hints when it looks again (at most every
+    // 15 s), which matters when one test process starts a second desktop:
+    // the shadow margins are announced only to a window manager that reads
+    // them.
+    GdkScreen* screen = gdk_screen_get_default();
+    const bool seen = test::pump_until([&] {
+      return (gdk_screen_is_composited(screen) != FALSE) == composited &&
+             (!composited ||
+              gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_GTK_FRAME_EXTENTS")));
+    });
+    if (!seen) {
+      ADD_FAILURE() << "GDK does not see the window manager " << (composited ? "with" : "without") << " compositor";
       return false;
     }
     LAST_TOGGLE_MS.store(0);
@@ -156,6 +195,35 @@ TEST_F(DesktopWindowsTest, PopupHasRoundedCornersAndAShadowOnlyWhenComposited) {
     }
     TearDown();
   }
+}
+
+// The page of the popup built hidden at start-up is drawn once before the
+// first tray click, so that click shows it at once rather than an empty
+// window first; nothing of it is seen, focused or managed meanwhile.
+TEST_F(DesktopWindowsTest, PopupPageIsDrawnUnseenBeforeTheFirstOpen) {
+  START_DESKTOP_OR_SKIP(true);
+  ASSERT_TRUE(shell_->precreate_popup().ok());
+  gtk::WebWindow* popup = shell_->find_window(POPUP_LABEL);
+  bool seen = false;
+  const bool drawn = test::pump_until([&] {
+    seen = seen || popup_on_screen();
+    return !gtk_widget_get_mapped(GTK_WIDGET(popup->window())) && frames_drawn(popup->view()) > 0;
+  });
+  EXPECT_TRUE(drawn) << "frames drawn before the first open: " << frames_drawn(popup->view());
+  EXPECT_FALSE(seen);
+  EXPECT_FALSE(popup->visible());
+  EXPECT_TRUE(log_.matching("popup focused").empty());
+
+  // The first open is an ordinary one: a managed window that takes the focus.
+  toggle_popup(*shell_, PopupPoint{600, 200});
+  std::optional<XTopLevel> shown;
+  EXPECT_TRUE(test::pump_until([&] {
+    shown = managed_window("Ferrowatch");
+    return shown && shown->content_x() == 600 && shown->content_y() == 200 && shown->content_width() == 360;
+  })) << (shown ? std::to_string(shown->content_x()) + "," + std::to_string(shown->content_y()) + " " +
+                      std::to_string(shown->content_width()) + "x" + std::to_string(shown->content_height())
+                : "not managed");
+  EXPECT_TRUE(test::pump_until([&] { return !log_.matching("[ferrowatch] popup focused=true").empty(); }));
 }
 
 // The table's sizes hold for the window the user sees: the X window less

@@ -1,5 +1,6 @@
 #include "platform_support/real_desktop.hpp"
 
+#include <X11/Xlib.h>
 #include <gio/gio.h>
 #include <signal.h>
 
@@ -129,10 +130,14 @@ RealDesktop::RealDesktop(const DesktopOptions& options) : options_(options) {
   }
   if (settings_daemon_path().empty()) missing_ += (missing_.empty() ? "not installed: " : ", ") + std::string("xfconfd");
   if (!missing_.empty()) return;
-  if (std::getenv("DISPLAY") == nullptr) {
-    error_ = "no DISPLAY to start the desktop on";
+  // Held open for the desktop's life: Xvfb resets itself (refusing
+  // connections for a moment) whenever its last client goes.
+  Display* display = nullptr;
+  if (std::getenv("DISPLAY") == nullptr || !wait_until([&] { return (display = XOpenDisplay(nullptr)) != nullptr; })) {
+    error_ = "cannot open the display to start the desktop on";
     return;
   }
+  display_ = std::shared_ptr<void>(display, [](void* d) { XCloseDisplay(static_cast<Display*>(d)); });
   bus_address_ = options_.bus_address;
   if (bus_address_.empty()) {
     own_bus_ = std::make_unique<DbusDaemon>();
@@ -150,6 +155,7 @@ RealDesktop::~RealDesktop() {
   stop(panel_);
   stop(xfwm4_);
   stop(xfconfd_);
+  display_.reset();
 }
 
 std::map<std::string, std::string> RealDesktop::client_env() const {

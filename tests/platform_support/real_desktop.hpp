@@ -78,6 +78,7 @@ class RealDesktop {
   DesktopOptions options_;
   std::string missing_;
   std::string error_;
+  std::shared_ptr<void> display_;  // an Xlib Display
   test_support::TempDir home_;
   std::unique_ptr<DbusDaemon> own_bus_;
   std::string bus_address_;

@@ -192,6 +192,7 @@ void GtkShell::set_default_icon_from_png(std::span<const unsigned char> png) {
 Result<void> GtkShell::precreate_popup() {
   Result<WebWindow*> popup = build_window(POPUP_PRECREATED_SPEC);
   if (!popup.ok()) return fail(popup.error());
+  popup.value()->draw_page_unseen_when_loaded();
   return success();
 }
 
@@ -243,14 +244,14 @@ Result<void> GtkShell::move_to(PhysicalPoint point) {
 Result<void> GtkShell::show() {
   Result<WebWindow*> popup = popup_window();
   if (!popup.ok()) return fail(popup.error());
-  gtk_widget_show(GTK_WIDGET(popup.value()->window()));
+  popup.value()->show();
   return success();
 }
 
 Result<void> GtkShell::focus() {
   Result<WebWindow*> popup = popup_window();
   if (!popup.ok()) return fail(popup.error());
-  gtk_window_present(popup.value()->window());
+  popup.value()->focus();
   return success();
 }
 

@@ -6,6 +6,7 @@
 #include "app/page_origin.hpp"
 #include "platform/linux/gobject_util.hpp"
 #include "platform/linux/popup_style.hpp"
+#include "platform/linux/popup_warm_up.hpp"
 #include "platform/linux/script_reply.hpp"
 
 namespace fw::gtk {
@@ -131,16 +132,34 @@ WebWindow::~WebWindow() {
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
 }
 
-bool WebWindow::visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE; }
+bool WebWindow::visible() const {
+  return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE && !drawing_unseen(window_);
+}
 
-void WebWindow::show_and_focus() {
+void WebWindow::show() {
+  end_drawing_unseen(window_);
   gtk_widget_show(GTK_WIDGET(window_));
+}
+
+void WebWindow::focus() {
+  end_drawing_unseen(window_);
   gtk_window_present(window_);
 }
 
-void WebWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+void WebWindow::show_and_focus() {
+  show();
+  gtk_window_present(window_);
+}
 
-void WebWindow::move(int x, int y) { gtk_window_move(window_, x, y); }
+void WebWindow::hide() {
+  end_drawing_unseen(window_);
+  gtk_widget_hide(GTK_WIDGET(window_));
+}
+
+void WebWindow::move(int x, int y) {
+  end_drawing_unseen(window_);
+  gtk_window_move(window_, x, y);
+}
 
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* w = static_cast<WebWindow*>(self);
@@ -174,6 +193,8 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     w->sent_answers_->forget_texts();
     if (w->hooks_.document_committed) w->hooks_.document_committed(*w);
   } else if (event == WEBKIT_LOAD_FINISHED) {
+    if (w->draw_unseen_on_load_ && !w->visible()) draw_unseen_once(w->window_, w->view_);
+    w->draw_unseen_on_load_ = false;
     if (w->hooks_.load_finished) w->hooks_.load_finished(*w);
   }
 }

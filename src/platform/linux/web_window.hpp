@@ -58,10 +58,16 @@ class WebWindow {
   // The answers sent to the page's repeated calls (main thread only).
   const std::shared_ptr<SentAnswers>& sent_answers() const { return sent_answers_; }
 
+  // Shown for the user (not while its page is drawn unseen).
   bool visible() const;
+  void show();
+  void focus();
   void show_and_focus();
   void hide();
   void move(int x, int y);
+  // Once the page has loaded, while the window is still hidden, draws it
+  // once where nobody sees it.
+  void draw_page_unseen_when_loaded() { draw_unseen_on_load_ = true; }
 
  private:
   void build_content(const WindowSpec& spec);
@@ -80,6 +86,7 @@ class WebWindow {
   WebKitUserContentManager* content_manager_ = nullptr;
   gulong message_handler_ = 0;
   std::set<std::string> subscriptions_;
+  bool draw_unseen_on_load_ = false;
   std::shared_ptr<SentAnswers> sent_answers_ = std::make_shared<SentAnswers>();
 };
 
