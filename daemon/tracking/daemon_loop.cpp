@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,6 +17,7 @@
 #include "tracking/status_gate.hpp"
 #include "tracking/status_report.hpp"
 #include "util/log.hpp"
+#include "util/system_error.hpp"
 #include "util/time_format.hpp"
 #include "util/utf8.hpp"
 
@@ -243,7 +243,7 @@ int Daemon::run() {
     const int ready = ::ppoll(&pfd, 1, &timeout, &waiting);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      log_line(std::string("Waiting for input failed: ") + std::strerror(errno));
+      log_line(system_error_text("Waiting for input failed", errno));
       break;
     }
     if (ready == 0) {

@@ -7,19 +7,14 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 #include <thread>
 
 #include "commands/home_dir.hpp"
 #include "commands/text_file.hpp"
+#include "util/system_error.hpp"
 #include "util/time_format.hpp"
 
 namespace fw::daemon {
-namespace {
-
-std::string system_text(int error) { return std::system_category().message(error); }
-
-}  // namespace
 
 Result<std::filesystem::path> state_dir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
@@ -97,7 +92,7 @@ Result<void> StateStore::save(const TrackingDay& day) {
 Result<std::filesystem::path> StateStore::move_aside(std::string_view tag) {
   std::filesystem::path aside = state_path_;
   aside += "." + std::string(tag) + "-" + std::to_string(now_ms());
-  if (::rename(state_path_.c_str(), aside.c_str()) != 0) return fail(system_text(errno));
+  if (::rename(state_path_.c_str(), aside.c_str()) != 0) return fail(system_error_text(errno));
   saved_text_.reset();
   return aside;
 }

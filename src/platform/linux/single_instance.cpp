@@ -21,6 +21,7 @@
 
 #include "commands/home_dir.hpp"
 #include "commands/text_file.hpp"
+#include "util/system_error.hpp"
 #include "util/unique_fd.hpp"
 
 namespace fw::gtk {
@@ -31,8 +32,6 @@ constexpr const char* socket_name = "instance.sock";
 constexpr std::size_t max_message = 4096;
 constexpr std::chrono::seconds answer_wait{5};
 constexpr const char* no_answer_text = "The running instance does not answer within 5 s";
-
-std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
@@ -102,7 +101,7 @@ Result<void> ask_running_instance(const std::filesystem::path& folder, const std
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= std::chrono::milliseconds(0)) break;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(errno_text("socket"));
+    if (fd < 0) return fail(system_error_text("socket", errno));
     set_timeout(fd, SO_SNDTIMEO, left);
     set_timeout(fd, SO_RCVTIMEO, left);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) == 0) {
@@ -121,7 +120,7 @@ Result<void> ask_running_instance(const std::filesystem::path& folder, const std
       // EAGAIN: the queue stayed full until the time-out.
       last_error = error == EAGAIN || error == EINTR
                        ? no_answer_text
-                       : "Cannot reach the running instance: connect " + path.string() + ": " + std::strerror(error);
+                       : system_error_text("Cannot reach the running instance: connect " + path.string(), error);
     }
     std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(std::chrono::milliseconds(50), left));
   }
@@ -152,7 +151,7 @@ Result<std::filesystem::path> runtime_instance_folder(const std::filesystem::pat
   // The session's runtime folder is made by the login, never by us.
   if (errno == ENOENT) return fail("The runtime folder " + runtime.string() + " does not exist (XDG_RUNTIME_DIR)");
   if (errno == ENOTDIR) return fail("The runtime folder " + runtime.string() + " is not a folder (XDG_RUNTIME_DIR)");
-  return fail(errno_text("Cannot make " + folder.string()));
+  return fail(system_error_text("Cannot make " + folder.string(), errno));
 }
 
 // The start-up id a later launch's line asks to reopen with: the line is
@@ -177,7 +176,7 @@ Result<std::filesystem::path> instance_folder() {
   if (!made.ok()) return made;
   const std::filesystem::path& folder = made.value();
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return fail(errno_text("stat " + folder.string()));
+  if (::lstat(folder.c_str(), &st) != 0) return fail(system_error_text("stat " + folder.string(), errno));
   // Anyone else's folder, or one others may write to, is not ours to trust.
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
     return fail("Not a private folder of this user: " + folder.string());
@@ -192,14 +191,14 @@ Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
   // put in its place, and refused when it is no regular file.
   Result<UniqueFd> lock = open_regular_file(lock_path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
   if (!lock.ok()) {
-    const std::string not_regular = not_regular_text(lock_path);
-    return fail(lock.error() == not_regular ? not_regular : "Cannot open " + lock_path.string() + ": " + lock.error());
+    if (lock.error_kind() == ErrorKind::not_regular_file) return std::move(lock).take_error();
+    return fail("Cannot open " + lock_path.string() + ": " + lock.error());
   }
   const int lock_fd = lock.value().release();
   if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(lock_fd);
-    if (error != EWOULDBLOCK) return fail("flock: " + std::string(std::strerror(error)));
+    if (error != EWOULDBLOCK) return fail(system_error_text("flock", error));
     Result<void> asked = ask_running_instance(folder, startup_id);
     if (!asked.ok()) return fail(asked.error());
     return InstanceClaim{};
@@ -219,7 +218,7 @@ Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
   if (fd < 0 ||
       ::bind(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) != 0 ||
       ::listen(fd, 8) != 0) {
-    std::string error = errno_text("Cannot listen on " + socket_path.string());
+    std::string error = system_error_text("Cannot listen on " + socket_path.string(), errno);
     if (fd >= 0) ::close(fd);
     ::close(lock_fd);
     return fail(error);
