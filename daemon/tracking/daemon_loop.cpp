@@ -20,6 +20,7 @@
 #include "util/system_error.hpp"
 #include "util/time_format.hpp"
 #include "util/utf8.hpp"
+#include "util/write_all.hpp"
 
 namespace fw::daemon {
 namespace {
@@ -34,15 +35,7 @@ class LineOutput {
  public:
   explicit LineOutput(int fd) : fd_(fd) {}
   void write(std::string_view line) {
-    while (!broken_ && !line.empty()) {
-      const ssize_t n = ::write(fd_, line.data(), line.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        broken_ = true;  // the application is gone
-        break;
-      }
-      line.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!broken_ && write_all(fd_, line) != 0) broken_ = true;  // the application is gone
   }
   bool broken() const { return broken_; }
 

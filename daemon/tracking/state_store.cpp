@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <thread>
 
 #include "commands/home_dir.hpp"
@@ -17,12 +16,9 @@
 namespace fw::daemon {
 
 Result<std::filesystem::path> state_dir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-    return std::filesystem::path(xdg) / "ferrowatch";
-  }
-  auto home = home_dir();
-  if (!home) return std::move(home).take_error();
-  return *home / ".local" / "share" / "ferrowatch";
+  auto data = xdg_base_dir(XdgBase::data);
+  if (!data) return std::move(data).take_error();
+  return *data / "ferrowatch";
 }
 
 StateStore::StateStore(std::filesystem::path dir, Log log)

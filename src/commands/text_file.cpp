@@ -15,6 +15,7 @@
 #include "util/system_error.hpp"
 #include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
+#include "util/write_all.hpp"
 
 namespace fw {
 namespace {
@@ -51,19 +52,6 @@ Result<std::optional<mode_t>> replaced_file_mode(const fs::path& target, const f
   if (!S_ISREG(st.st_mode)) return not_regular_file(named);
   if (const int error = write_denied(target, st); error != 0) return fail(system_error_text(error));
   return std::optional<mode_t>(st.st_mode & 07777);
-}
-
-Result<void> write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(system_error_text(errno));
-    }
-    if (n == 0) return fail(system_error_text(EIO));
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return success();
 }
 
 // A name beside the target that no other writer picks: the target's name,
@@ -139,11 +127,7 @@ Result<void> write_and_rename(const fs::path& target, std::string_view text, mod
     return fail(system_error_text(error));
   };
   if (exact_mode && ::fchmod(file.get(), *exact_mode) != 0) return undo(errno);
-  if (auto written = write_all(file.get(), text); !written) {
-    file.reset();
-    ::unlink(temporary.c_str());
-    return written;
-  }
+  if (const int error = write_all(file.get(), text); error != 0) return undo(error);
   // The data must be on disk before the name points at it, or a crash
   // right after the rename could leave an empty file.
   if (::fsync(file.get()) != 0) return undo(errno);

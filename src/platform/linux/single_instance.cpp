@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -23,6 +22,7 @@
 #include "commands/text_file.hpp"
 #include "util/system_error.hpp"
 #include "util/unique_fd.hpp"
+#include "util/write_all.hpp"
 
 namespace fw::gtk {
 namespace {
@@ -75,17 +75,6 @@ std::string read_line(int fd) {
   return line;
 }
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The running instance holds the lock but may not be listening yet (it is
 // starting), or may be turning connections away under a flood of them:
 // try again until one deadline for the whole exchange. A stopped instance
@@ -105,7 +94,7 @@ Result<void> ask_running_instance(const std::filesystem::path& folder, const std
     set_timeout(fd, SO_SNDTIMEO, left);
     set_timeout(fd, SO_RCVTIMEO, left);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) == 0) {
-      const bool sent = write_all(fd, "reopen " + startup_id + "\n");
+      const bool sent = send_all(fd, "reopen " + startup_id + "\n") == 0;
       const std::string answer = sent ? read_line(fd) : "";
       ::close(fd);
       if (answer == "ok") return success();
@@ -130,15 +119,9 @@ Result<void> ask_running_instance(const std::filesystem::path& folder, const std
 // The folder for the lock and the socket when the session names no runtime
 // folder: in the user's cache folder, under the user's own home.
 Result<std::filesystem::path> cache_instance_folder() {
-  std::filesystem::path cache;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
-    cache = xdg;
-  } else {
-    Result<std::filesystem::path> home = home_dir();
-    if (!home.ok()) return fail(home.error());
-    cache = home.value() / ".cache";
-  }
-  const std::filesystem::path folder = cache / "ferrowatch";
+  Result<std::filesystem::path> cache = xdg_base_dir(XdgBase::cache);
+  if (!cache.ok()) return fail(cache.error());
+  const std::filesystem::path folder = cache.value() / "ferrowatch";
   if (Result<void> made = make_private_folders(folder); !made.ok()) {
     return fail("Cannot make " + folder.string() + ": " + made.error());
   }
@@ -168,11 +151,8 @@ std::optional<std::string> reopen_request(std::string_view line) {
 }  // namespace
 
 Result<std::filesystem::path> instance_folder() {
-  // A relative XDG_RUNTIME_DIR is to be ignored, as if it were not set.
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  Result<std::filesystem::path> made = runtime != nullptr && runtime[0] == '/'
-                                           ? runtime_instance_folder(runtime)
-                                           : cache_instance_folder();
+  const std::optional<std::filesystem::path> runtime = xdg_dir_from_env("XDG_RUNTIME_DIR");
+  Result<std::filesystem::path> made = runtime ? runtime_instance_folder(*runtime) : cache_instance_folder();
   if (!made.ok()) return made;
   const std::filesystem::path& folder = made.value();
   struct stat st {};
