@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <thread>
 
-#include "commands/home_dir.hpp"
-#include "commands/text_file.hpp"
+#include "files/home_dir.hpp"
+#include "files/text_file.hpp"
 #include "util/system_error.hpp"
 #include "util/time_format.hpp"
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "commands/home_dir.hpp"
-#include "commands/text_file.hpp"
+#include "files/home_dir.hpp"
+#include "files/text_file.hpp"
 #include "util/utf8.hpp"
 
 namespace fw {

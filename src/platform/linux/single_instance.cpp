@@ -18,8 +18,8 @@
 #include <thread>
 #include <utility>
 
-#include "commands/home_dir.hpp"
-#include "commands/text_file.hpp"
+#include "files/home_dir.hpp"
+#include "files/text_file.hpp"
 #include "util/system_error.hpp"
 #include "util/unique_fd.hpp"
 #include "util/write_all.hpp"

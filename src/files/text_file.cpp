@@ -1,4 +1,4 @@
-#include "commands/text_file.hpp"
+#include "files/text_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

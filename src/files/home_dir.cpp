@@ -1,4 +1,4 @@
-#include "commands/home_dir.hpp"
+#include "files/home_dir.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
