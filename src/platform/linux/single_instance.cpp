@@ -32,6 +32,9 @@ constexpr const char* socket_name = "instance.sock";
 constexpr std::size_t max_message = 4096;
 constexpr std::chrono::seconds answer_wait{5};
 constexpr const char* no_answer_text = "The running instance does not answer within 5 s";
+// What the instance answers, with its soft limit, on a connection it has
+// no descriptor to spare for: "descriptor-limit 64".
+constexpr std::string_view descriptor_limit_word = "descriptor-limit ";
 
 Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
@@ -49,9 +52,18 @@ std::string folder_at_socket_text(const std::filesystem::path& path) {
   return path.string() + " is a folder, not the instance's socket";
 }
 
-bool is_folder(const std::filesystem::path& path) {
+// Whether a file of `type` (S_IFDIR, S_IFLNK, ...) stands at `path` itself.
+bool is_of_type(const std::filesystem::path& path, mode_t type) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+// The limit a "descriptor-limit N" answer names; none for any other answer.
+std::optional<std::string> descriptor_limit_in(std::string_view answer) {
+  if (!answer.starts_with(descriptor_limit_word)) return std::nullopt;
+  answer.remove_prefix(descriptor_limit_word.size());
+  if (answer.empty() || answer.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return std::string(answer);
 }
 
 void set_timeout(int fd, int option, std::chrono::milliseconds timeout) {
@@ -86,6 +98,8 @@ Result<void> ask_running_instance(const std::filesystem::path& folder, const std
   if (!address.ok()) return fail(address.error());
   const auto deadline = std::chrono::steady_clock::now() + answer_wait;
   std::string last_error = no_answer_text;
+  // Once the instance has named its descriptor limit, that is the cause.
+  std::optional<std::string> limit_error;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= std::chrono::milliseconds(0)) break;
@@ -94,18 +108,26 @@ Result<void> ask_running_instance(const std::filesystem::path& folder, const std
     set_timeout(fd, SO_SNDTIMEO, left);
     set_timeout(fd, SO_RCVTIMEO, left);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) == 0) {
-      const bool sent = send_all(fd, "reopen " + startup_id + "\n") == 0;
-      const std::string answer = sent ? read_line(fd) : "";
+      // EPIPE: the instance answered and closed before the line went out;
+      // its answer is still there to read.
+      const int send_error = send_all(fd, "reopen " + startup_id + "\n");
+      const std::string answer = send_error == 0 || send_error == EPIPE ? read_line(fd) : "";
       ::close(fd);
       if (answer == "ok") return success();
-      // Closed without a word (the instance had no room for the connection
-      // now), or no word in time: tried again while time is left.
-      if (!answer.empty()) return fail(no_answer_text);
+      // Closed without a word or for want of descriptors (the instance had
+      // no room for the connection now), or no word in time: tried again
+      // while time is left.
+      if (std::optional<std::string> limit = descriptor_limit_in(answer)) {
+        limit_error = std::string(no_answer_text) + ": its descriptor limit of " + *limit +
+                      " leaves no room for a connection";
+      } else if (!answer.empty()) {
+        return fail(no_answer_text);
+      }
       last_error = no_answer_text;
     } else {
       const int error = errno;
       ::close(fd);
-      if (is_folder(path)) return fail(folder_at_socket_text(path));
+      if (is_of_type(path, S_IFDIR)) return fail(folder_at_socket_text(path));
       // EAGAIN: the queue stayed full until the time-out.
       last_error = error == EAGAIN || error == EINTR
                        ? no_answer_text
@@ -113,7 +135,7 @@ Result<void> ask_running_instance(const std::filesystem::path& folder, const std
     }
     std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(std::chrono::milliseconds(50), left));
   }
-  return fail(last_error);
+  return fail(limit_error.value_or(last_error));
 }
 
 // The folder for the lock and the socket when the session names no runtime
@@ -157,6 +179,9 @@ Result<std::filesystem::path> instance_folder() {
   const std::filesystem::path& folder = made.value();
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) return fail(system_error_text("stat " + folder.string(), errno));
+  if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    return fail(folder.string() + " is a file, not the instance's folder");
+  }
   // Anyone else's folder, or one others may write to, is not ours to trust.
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
     return fail("Not a private folder of this user: " + folder.string());
@@ -171,6 +196,10 @@ Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
   // put in its place, and refused when it is no regular file.
   Result<UniqueFd> lock = open_regular_file(lock_path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
   if (!lock.ok()) {
+    // O_NOFOLLOW refuses a link with ELOOP, whose text names no link.
+    if (is_of_type(lock_path, S_IFLNK)) {
+      return fail(lock_path.string() + " is a symbolic link, not the instance's lock");
+    }
     if (lock.error_kind() == ErrorKind::not_regular_file) return std::move(lock).take_error();
     return fail("Cannot open " + lock_path.string() + ": " + lock.error());
   }
@@ -266,13 +295,15 @@ gboolean PrimaryInstance::on_pause_over(gpointer data) {
 
 namespace {
 
-// Whether fewer than `spare` descriptors stay free once `accepted` is held.
-// Descriptors are handed out lowest first, so every one below `accepted`
-// is taken: at most limit - accepted - 1 are free.
-bool table_nearly_full(int accepted, int spare) {
+// The soft descriptor limit when fewer than `spare` descriptors stay free
+// once `accepted` is held; none otherwise. Descriptors are handed out
+// lowest first, so every one below `accepted` is taken: at most
+// limit - accepted - 1 are free.
+std::optional<rlim_t> limit_when_nearly_full(int accepted, int spare) {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
-  return static_cast<rlim_t>(accepted) + static_cast<rlim_t>(spare) >= limit.rlim_cur;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  if (static_cast<rlim_t>(accepted) + static_cast<rlim_t>(spare) < limit.rlim_cur) return std::nullopt;
+  return limit.rlim_cur;
 }
 
 }  // namespace
@@ -291,8 +322,11 @@ gboolean PrimaryInstance::on_connection(gint fd, GIOCondition, gpointer data) {
     return G_SOURCE_CONTINUE;
   }
   // The last free descriptors are the rest of the process's: this one goes
-  // back unanswered (a launch tries again) and accept pauses.
-  if (table_nearly_full(accepted, spare_descriptors)) {
+  // back with the limit named and nothing read (a launch tries again), and
+  // accept pauses. The answer is a few bytes on a fresh connection.
+  if (const std::optional<rlim_t> limit = limit_when_nearly_full(accepted, spare_descriptors)) {
+    const std::string answer = std::string(descriptor_limit_word) + std::to_string(*limit) + "\n";
+    ::send(accepted, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(accepted);
     self->watch_ = 0;
     self->pause_accepting();
