@@ -44,6 +44,7 @@ function(ferrowatch_embed_assets target)
   set(images
       DOCK_ICON_PNG=${FERROWATCH_ICONS_DIR}/128x128@2x.png
       TRAY_ICON_RGBA=${FERROWATCH_ICONS_DIR}/tray-icon-44x44.rgba
+      TRAY_ICON_SYMBOLIC_SVG=${FERROWATCH_ICONS_DIR}/ferrowatch-tray-symbolic.svg
       DEFAULT_WINDOW_ICON_RGBA=${FERROWATCH_ICONS_DIR}/window-icon-32x32.rgba)
   set(image_files ${images})
   list(TRANSFORM image_files REPLACE "^[A-Z_]+=" "")

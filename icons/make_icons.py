@@ -58,6 +58,54 @@ def tray_icon_svg() -> str:
             '</svg>')
 
 
+SYMBOLIC_SIZE, SYMBOLIC_MARK_HEIGHT = 16, 14  # the mark's flat top and bottom on whole pixels
+# Ring and bars 2 px thick at 16 px (1.4 px when merely scaled): panels draw
+# tray icons at 16 px, where thinner lines are all blur and read faintly.
+SYMBOLIC_STROKE = 2.0
+
+
+def thickened_mark(stroke_units: float) -> str:
+    """The mark's shapes with the ring and the chevron's bars `stroke_units`
+    thick (they are 28 in the artwork) and the dot grown alike, for a small
+    rendition. The ring's inner edge is its outer one scaled about the
+    centre, so the inner subpath is scaled to the new thickness."""
+    shapes = mark_shapes("#bebebe")
+    cx, cy = MARK_WIDTH / 2, MARK_HEIGHT / 2
+    outer_d = re.search(r' d="([^"]*)"', shapes).group(1)
+    outer, inner, _ = outer_d.split("Z")
+    factor = (cy - stroke_units) / (cy - 28)
+
+    def scale(match: re.Match) -> str:
+        x, y = float(match.group(1)), float(match.group(2))
+        return f"{cx + (x - cx) * factor:.2f} {cy + (y - cy) * factor:.2f}"
+
+    inner = re.sub(r"(-?[\d.]+) (-?[\d.]+)", scale, inner)
+    shapes = shapes.replace(outer_d, f"{outer}Z{inner}Z")
+
+    def bar(match: re.Match) -> str:
+        y, width, height = float(match.group(1)), match.group(2), float(match.group(3))
+        return (f'y="{y - (stroke_units - height) / 2:g}" width="{width}" height="{stroke_units:g}" '
+                f'rx="{stroke_units / 2:g}"')
+
+    shapes = re.sub(r'y="([\d.]+)" width="([\d.]+)" height="([\d.]+)" rx="[\d.]+"', bar, shapes)
+    return shapes.replace('r="18"', f'r="{18 + (stroke_units - 28) / 2:g}"')
+
+
+def tray_symbolic_svg() -> str:
+    """Tray glyph as a symbolic icon, 16 x 16, drawn for that size: every
+    shape a path, rect or circle with a plain fill, which the icon theme's
+    symbolic loader replaces with the panel's foreground colour (the
+    half-transparent bar keeps its opacity)."""
+    scale = SYMBOLIC_MARK_HEIGHT / MARK_HEIGHT
+    width = MARK_WIDTH * scale
+    stroke_units = SYMBOLIC_STROKE / scale
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{SYMBOLIC_SIZE}" height="{SYMBOLIC_SIZE}" '
+            f'viewBox="0 0 {SYMBOLIC_SIZE} {SYMBOLIC_SIZE}">'
+            f'<svg x="{(SYMBOLIC_SIZE - width) / 2:g}" y="{(SYMBOLIC_SIZE - SYMBOLIC_MARK_HEIGHT) / 2:g}" '
+            f'width="{width:g}" height="{SYMBOLIC_MARK_HEIGHT:g}" viewBox="0 0 {MARK_WIDTH} {MARK_HEIGHT}">'
+            f'{thickened_mark(stroke_units)}</svg></svg>\n')
+
+
 def render(svg: str, size: int) -> bytes:
     result = subprocess.run(
         ["rsvg-convert", "--width", str(size), "--height", str(size), "--format", "png"],
@@ -144,6 +192,8 @@ def main() -> None:
     width, height, pixels = png_to_rgba(sizes[32])
     assert (width, height) == (32, 32)
     write("window-icon-32x32.rgba", pixels)
+
+    write("ferrowatch-tray-symbolic.svg", tray_symbolic_svg().encode("utf-8"))
 
     tray_png = render(tray_icon_svg(), 44)
     write("tray-icon-44x44.png", tray_png)

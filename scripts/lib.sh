@@ -28,6 +28,7 @@ run_step() {
   printf '\n== %s: %s\n' "$(date '+%F %T')" "$*" >>"$SETUP_LOG"
   local mark
   mark="$(wc -l <"$SETUP_LOG")"
+  STEP_LOG_START=$mark
   printf '%s ... ' "$what"
   "$@" >>"$SETUP_LOG" 2>&1 </dev/null &
   pid=$!
@@ -56,20 +57,46 @@ apt_get() {
   DEBIAN_FRONTEND=noninteractive "${AS_ROOT[@]}" apt-get -q -o "DPkg::Lock::Timeout=$APT_LOCK_WAIT" "$@"
 }
 
+# Sets AS_ROOT, what apt and dpkg run through: nothing as root, else sudo.
+# Fails when there is neither.
+find_root() {
+  AS_ROOT=()
+  [[ $(id -u) -ne 0 ]] || return 0
+  command -v sudo >/dev/null || return 1
+  AS_ROOT=(sudo)
+}
+
+# say_root_needed COUNT "WHAT: PACKAGES"...: names the packages set-up would
+# install, a line for each step, and why it cannot.
+say_root_needed() {
+  local count="$1"
+  shift
+  echo "Set-up needs $count Debian packages:" >&2
+  printf '  for %s\n' "$@" >&2
+  echo "Installing them takes root, and this user is not root and there is no sudo here." >&2
+  echo "Run this again as root, or have root install sudo (and let $(id -un) use it) or install the packages." >&2
+}
+
+# An install stopped in the middle (a closed terminal, a killed apt) leaves
+# packages unpacked or half-configured, which `dpkg --audit` names; apt then
+# refuses to install with "E: dpkg was interrupted, you must manually run
+# 'dpkg --configure -a' to correct the problem" (exit 100). Set-up finishes
+# that install, once a run: WHY says how it was found.
+finish_dpkg() {
+  local why="$1"
+  DPKG_FINISHED=1
+  run_step "$why: finishing it (dpkg --configure -a)" \
+    "${AS_ROOT[@]}" env DEBIAN_FRONTEND=noninteractive dpkg --configure -a
+}
+
 # Installs the given Debian packages (as root or through sudo), refreshing
 # the package index first (once a run). WHAT says what they are for.
 apt_install() {
-  local what="$1"
+  local what="$1" status=0
   shift
-  AS_ROOT=()
-  if [[ $(id -u) -ne 0 ]]; then
-    if ! command -v sudo >/dev/null; then
-      echo "Set-up needs $# Debian packages for $what: $*" >&2
-      echo "Installing them takes root, and this user is not root and there is no sudo here." >&2
-      echo "Run this again as root, or have root install sudo (and let $(id -un) use it) or install the packages." >&2
-      return 1
-    fi
-    AS_ROOT=(sudo)
+  find_root || { say_root_needed $# "$what: $*"; return 1; }
+  if ((! ${DPKG_FINISHED:-0})) && [[ -n "$(dpkg --audit 2>/dev/null)" ]]; then
+    finish_dpkg "dpkg reports an install that was interrupted" || return
   fi
   # Once per run: the Node.js packages and the build's come in two installs.
   if ((! ${APT_INDEX_FRESH:-0})); then
@@ -77,25 +104,60 @@ apt_install() {
     APT_INDEX_FRESH=1
   fi
   # apt's plan, without installing: "Inst <package> ..." for each package.
-  local count
+  local count step install=(apt_get install -y --no-install-recommends "$@")
   count="$(apt-get -s -o Debug::NoLocking=1 install --no-install-recommends "$@" 2>/dev/null | grep -c '^Inst ')" || true
-  run_step "Installing $# Debian packages for $what (${count:-?} with what they need): $*" \
-    apt_get install -y --no-install-recommends "$@"
+  step="Installing $# Debian packages for $what (${count:-?} with what they need): $*"
+  run_step "$step" "${install[@]}" || status=$?
+  if ((status == 100 && ! ${DPKG_FINISHED:-0})) &&
+    tail -n +"$STEP_LOG_START" "$SETUP_LOG" | grep -q '^E: dpkg was interrupted'; then
+    finish_dpkg "apt reports that dpkg was interrupted" || return
+    status=0
+    run_step "$step" "${install[@]}" || status=$?
+  fi
+  return "$status"
 }
 
-# ensure_packages WHAT LIST...: installs whatever packages from the lists
-# are missing, WHAT saying what they are for. One dpkg-query
-# answers for all of them: it prints the ones it knows (installed when the
-# second letter of the status is "i" and the third, the error flag, is blank)
-# and names the others on standard error.
-ensure_packages() {
-  local what="$1" wanted installed missing
-  shift
+# Prints the packages from the lists that are not installed, sorted. One
+# dpkg-query answers for all of them: it prints the ones it knows (installed
+# when the second letter of the status is "i" and the third, the error flag,
+# is blank) and names the others on standard error.
+missing_packages() {
+  local wanted installed
   wanted="$(package_names "$@" | LC_ALL=C sort -u)"
   installed="$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' $wanted 2>/dev/null |
     sed -n 's/^.i  //p' | LC_ALL=C sort -u)" || true
-  mapfile -t missing < <(LC_ALL=C comm -23 <(echo "$wanted") <(echo "$installed"))
+  LC_ALL=C comm -23 <(echo "$wanted") <(echo "$installed")
+}
+
+# ensure_packages WHAT LIST...: installs whatever packages from the lists
+# are missing, WHAT saying what they are for.
+ensure_packages() {
+  local what="$1" missing
+  shift
+  mapfile -t missing < <(missing_packages "$@")
   ((${#missing[@]} == 0)) || apt_install "$what" "${missing[@]}"
+}
+
+# ensure_setup WHAT LIST...: Node.js for the pages, then the Debian packages
+# of the lists. Without root or sudo, when the two steps would install
+# anything, it names every package of both (each as that step would install
+# it) and stops before either.
+ensure_setup() {
+  local what="$1" node_wanted=() list_wanted=() steps=()
+  shift
+  if ! find_root; then
+    use_own_node
+    mapfile -t node_wanted < <(node_packages)
+    # What the first step brings, the second finds installed.
+    mapfile -t list_wanted < <(missing_packages "$@" | grep -vxF -f <(printf '%s\n' "${node_wanted[@]}") || true)
+    ((${#node_wanted[@]} == 0)) || steps+=("$NODE_PACKAGES_FOR: ${node_wanted[*]}")
+    ((${#list_wanted[@]} == 0)) || steps+=("$what: ${list_wanted[*]}")
+    if ((${#steps[@]} > 0)); then
+      say_root_needed $((${#node_wanted[@]} + ${#list_wanted[@]})) "${steps[@]}"
+      return 1
+    fi
+  fi
+  ensure_node && ensure_packages "$what" "$@"
 }
 
 # npm checks the registry for a newer npm on every call and prints a notice
@@ -121,16 +183,29 @@ node_in_range() {
 # stops set-up at once.
 ensure_node() {
   ((${NODE_READY:-0})) && return 0
-  [[ ! -x $OWN_NODE_BIN/node ]] || export PATH="$OWN_NODE_BIN:$PATH"
+  use_own_node
   if ! node_in_range; then
-    local missing=()
-    command -v node >/dev/null || missing+=(nodejs)
-    command -v npm >/dev/null || missing+=(npm)
-    # npm reaches its registry over https.
-    ((${#missing[@]} == 0)) || apt_install "the pages' build tools" "${missing[@]}" ca-certificates || return
+    local missing
+    mapfile -t missing < <(node_packages)
+    ((${#missing[@]} == 0)) || apt_install "$NODE_PACKAGES_FOR" "${missing[@]}" || return
     node_in_range || bring_node || return
   fi
   NODE_READY=1
+}
+
+use_own_node() {
+  [[ ! -x $OWN_NODE_BIN/node || :$PATH: == *":$OWN_NODE_BIN:"* ]] || export PATH="$OWN_NODE_BIN:$PATH"
+}
+
+# The Debian packages ensure_node installs: none when the Node.js found is in
+# range or both commands are there.
+NODE_PACKAGES_FOR="the pages' build tools"
+node_packages() {
+  node_in_range && return 0
+  command -v node >/dev/null || echo nodejs
+  command -v npm >/dev/null || echo npm
+  # npm reaches its registry over https.
+  command -v node >/dev/null && command -v npm >/dev/null || echo ca-certificates
 }
 
 bring_node() {

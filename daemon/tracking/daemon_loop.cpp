@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tracking/daemon_settings.hpp"
+#include "tracking/day_keeper.hpp"
 #include "tracking/incoming_message.hpp"
 #include "tracking/input_lines.hpp"
 #include "tracking/sign_in.hpp"
@@ -75,12 +76,10 @@ class Daemon {
   SettingsSource settings_source_;
   DaemonSettings settings_ = default_daemon_settings();
   std::optional<StateStore> store_;
-  std::optional<DayTracker> tracker_;
+  std::optional<DayKeeper> keeper_;
   SignIn sign_in_;
   StatusGate status_gate_;
   std::chrono::steady_clock::time_point next_status_;
-  bool dirty_ = false;
-  bool save_failed_ = false;
 };
 
 void Daemon::start() {
@@ -90,11 +89,11 @@ void Daemon::start() {
   if (dir) {
     store_.emplace(*dir, log_line);
     store_->acquire(options_.lock_wait);
-    if (auto loaded = store_->load()) day = std::move(*loaded);
+    if (auto loaded = store_->load(calendar_.date_of(wall_now_ms()))) day = std::move(*loaded);
   } else {
     log_line("Today's figures will not be kept: " + dir.error());
   }
-  tracker_.emplace(std::move(day), settings_.tracker, calendar_);
+  keeper_.emplace(store_ ? &*store_ : nullptr, std::move(day), settings_.tracker, calendar_, wall_now_ms, log_line);
   roll_over();
   debug("Settings: idle timeout " + std::to_string(settings_.tracker.idle_timeout_ms / 60000) +
         " minutes; state in " + (store_ ? store_->state_path().string() : std::string("memory")));
@@ -129,9 +128,9 @@ Daemon::Next Daemon::apply(const InputCommand& command) {
     debug("stop");
     return Next::stop;
   } else if (std::holds_alternative<PauseRequest>(command)) {
-    changed = tracker_->set_paused(true);
+    changed = keeper_->tracker().set_paused(true);
   } else if (std::holds_alternative<ResumeRequest>(command)) {
-    changed = tracker_->set_paused(false);
+    changed = keeper_->tracker().set_paused(false);
   } else if (const auto* sample = std::get_if<FocusSample>(&command)) {
     debug("windowFocus " + sample->app_name + " (" + sample->bundle_id.value_or("no bundle id") +
           ") dev tool " + (sample->is_dev_tool ? "true" : "false") + ", idle " +
@@ -142,13 +141,16 @@ Daemon::Next Daemon::apply(const InputCommand& command) {
     if (calendar_.date_of(sample->at_ms) > calendar_.date_of(wall_now_ms())) {
       debug("Skipped a windowFocus of a day after today");
     } else {
-      changed = tracker_->on_focus(*sample);
+      // A new day is begun by the wall clock, which takes up a day set
+      // aside for it, rather than by the sample.
+      changed = roll_over();
+      changed = keeper_->tracker().on_focus(*sample) || changed;
     }
   } else {
     debug("Ignored method " + std::get<OtherMethod>(command).method);
   }
   if (changed) {
-    dirty_ = true;
+    keeper_->mark_changed();
     report();
   }
   return Next::go_on;
@@ -168,48 +170,24 @@ void Daemon::on_timer() {
   save();
 }
 
-// A tracked day after today is no day that has ended: the clock went back
-// (one that starts a day behind before it syncs, a restored virtual
-// machine, a time-zone change after midnight). Its file is set aside, as a
-// broken one is, rather than overwritten with today's empty day.
-bool Daemon::roll_over() {
-  const std::int64_t now = wall_now_ms();
-  const std::string tracked = tracker_->day().date;
-  if (const std::string today = calendar_.date_of(now); store_ && !tracked.empty() && tracked > today) {
-    save();  // what the later day gained since its last save goes aside with it
-    store_->set_aside_later_day(tracked, today);
-  }
-  if (!tracker_->roll_over(now)) return false;
-  dirty_ = true;
-  return true;
-}
+bool Daemon::roll_over() { return keeper_->roll_over(); }
 
 void Daemon::apply_settings(const DaemonSettings& settings) {
   settings_ = settings;
-  tracker_->set_settings(settings.tracker);
+  keeper_->tracker().set_settings(settings.tracker);
   debug("Settings: idle timeout " + std::to_string(settings.tracker.idle_timeout_ms / 60000) +
         " minutes");
 }
 
 void Daemon::report() {
   const auto now = std::chrono::steady_clock::now();
-  auto update = build_status_update(*tracker_, ReportContext{sign_in_.authenticated, wall_now_ms()});
+  auto update = build_status_update(keeper_->tracker(), ReportContext{sign_in_.authenticated, wall_now_ms()});
   if (status_gate_.admit(update, now)) output_.write(status_update_line(std::move(update)));
   next_status_ = now + options_.status_interval;
 }
 
 void Daemon::save() {
-  if (!dirty_ || !store_) return;
-  auto saved = store_->save(tracker_->day());
-  if (!saved) {
-    if (!save_failed_) log_line(saved.error());
-    save_failed_ = true;
-    return;
-  }
-  if (save_failed_) log_line("Saved today's figures again");
-  save_failed_ = false;
-  dirty_ = false;
-  debug("Saved " + store_->state_path().string());
+  if (keeper_->save()) debug("Saved " + store_->state_path().string());
 }
 
 int Daemon::run() {

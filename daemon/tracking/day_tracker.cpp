@@ -60,6 +60,11 @@ bool DayTracker::roll_over(std::int64_t now_ms) {
   return true;
 }
 
+void DayTracker::take_up(TrackingDay day) {
+  day_.date = std::move(day.date);
+  day_.sessions = std::move(day.sessions);
+}
+
 const Stretch* DayTracker::running_stretch() const {
   if (day_.sessions.empty() || day_.sessions.back().ended || !day_.last_focus ||
       !day_.last_focus->counting) {

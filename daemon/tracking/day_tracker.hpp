@@ -53,6 +53,11 @@ class DayTracker {
   // one (the wall clock at start-up, and now and then).
   bool roll_over(std::int64_t now_ms);
 
+  // Goes on with a day of the same date kept elsewhere (set aside while the
+  // clock stood behind it): its sessions replace today's, the last
+  // notification stays the one seen last.
+  void take_up(TrackingDay day);
+
   void set_settings(TrackerSettings settings) { settings_ = settings; }
 
   const TrackingDay& day() const { return day_; }

@@ -1,5 +1,7 @@
 #include "tracking/tracking_day.hpp"
 
+#include <algorithm>
+
 #include "tracking/rfc3339.hpp"
 #include "util/json_text_reader.hpp"
 
@@ -61,6 +63,20 @@ std::string tracking_day_to_text(const TrackingDay& day) {
   std::string out;
   write_json(out, day);
   return out;
+}
+
+std::int64_t counted_ms(const TrackingDay& day) {
+  std::int64_t total = 0;
+  for (const Session& session : day.sessions) {
+    for (const Stretch& stretch : session.stretches) total += stretch.active_ms;
+  }
+  return total;
+}
+
+std::int64_t last_instant(const TrackingDay& day) {
+  std::int64_t last = day.last_focus ? day.last_focus->at_ms : INT64_MIN;
+  if (!day.sessions.empty()) last = std::max(last, day.sessions.back().last_active_ms);
+  return last;
 }
 
 }  // namespace fw::daemon

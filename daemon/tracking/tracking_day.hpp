@@ -65,6 +65,12 @@ struct TrackingDay {
 Result<TrackingDay> tracking_day_from_text(std::string_view text);
 std::string tracking_day_to_text(const TrackingDay& day);
 
+// The day's counted time, every session's stretches together.
+std::int64_t counted_ms(const TrackingDay& day);
+// The latest instant the day records (its last notification or the end of
+// its last session); how far a copy of the day had got when it was saved.
+std::int64_t last_instant(const TrackingDay& day);
+
 }  // namespace fw::daemon
 
 namespace fw {

@@ -9,10 +9,20 @@
 namespace fw {
 namespace {
 
+struct Sent {
+  ActiveWindow window;
+  MonotonicClock::time_point at;  // the tick's time, not when the write ended
+};
+
 struct TrackerState {
   std::optional<std::string> last_emitted_bundle_id;
-  std::optional<ActiveWindow> last_sent;
-  MonotonicClock::time_point last_send_instant;
+  // The last line the daemon took. Until it has taken the snapshot in
+  // front, the line goes again at every tick: at start the first tick comes
+  // before the daemon's input pipe is there.
+  std::optional<Sent> delivered;
+  // The last send that fell due on the change-or-30-s cadence, whatever its
+  // outcome: a failure is logged on that cadence, not at every retry.
+  std::optional<Sent> attempted;
 };
 
 // Every field the daemon reads: two windows of one bundle identifier (two
@@ -23,13 +33,12 @@ bool differs_for_daemon(const ActiveWindow& a, const ActiveWindow& b) {
          a.is_dev_tool != b.is_dev_tool || a.is_idle != b.is_idle;
 }
 
-bool should_send(const TrackerState& state, const ActiveWindow& snapshot,
-                 MonotonicClock::time_point now) {
-  if (!state.last_sent) return true;
-  if (differs_for_daemon(snapshot, *state.last_sent)) return true;
+bool send_due(const std::optional<Sent>& last, const ActiveWindow& snapshot,
+              MonotonicClock::time_point now) {
+  if (!last) return true;
+  if (differs_for_daemon(snapshot, last->window)) return true;
   // Whole seconds: 29.999 s does not count as 30.
-  return std::chrono::duration_cast<std::chrono::seconds>(now - state.last_send_instant) >=
-         window_focus_repeat;
+  return std::chrono::duration_cast<std::chrono::seconds>(now - last->at) >= window_focus_repeat;
 }
 
 asio::awaitable<void> run_tick(WindowTrackerPorts& ports, TrackerState& state) {
@@ -40,15 +49,18 @@ asio::awaitable<void> run_tick(WindowTrackerPorts& ports, TrackerState& state) {
     state.last_emitted_bundle_id = snapshot.bundle_id;
     ports.emit("window-changed", serialize_active_window(snapshot));
   }
-  if (!should_send(state, snapshot, now)) co_return;
+  const bool on_cadence = send_due(state.attempted, snapshot, now);
+  if (!on_cadence && !send_due(state.delivered, snapshot, now)) co_return;
 
   Result<void> sent =
       co_await ports.send_window_focus(window_focus_params(snapshot, ports.wall_clock()));
-  if (!sent.ok()) log_line("[window_tracker] Failed to send windowFocus: " + sent.error());
-  // A failed send counts for the cadence too, and the instant is the tick's,
-  // not the moment the write finished.
-  state.last_send_instant = now;
-  state.last_sent = std::move(snapshot);
+  if (sent.ok()) {
+    state.delivered = Sent{snapshot, now};
+    state.attempted = Sent{std::move(snapshot), now};
+  } else if (on_cadence) {
+    log_line("[window_tracker] Failed to send windowFocus: " + sent.error());
+    state.attempted = Sent{std::move(snapshot), now};
+  }
 }
 
 }  // namespace
@@ -66,10 +78,9 @@ nlohmann::json window_focus_params(const ActiveWindow& window,
 
 asio::awaitable<void> window_tracker_loop(WindowTrackerPorts ports) {
   TrackerState state;
-  state.last_send_instant = ports.clock->now();
   // Fixed schedule: each tick is due one interval after the previous due
   // time, so ticks missed while a send was blocked complete back to back.
-  MonotonicClock::time_point due = state.last_send_instant;
+  MonotonicClock::time_point due = ports.clock->now();
   for (;;) {
     co_await ports.clock->wait_until(due);
     due += window_tracker_interval;

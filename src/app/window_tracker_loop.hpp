@@ -4,7 +4,8 @@
 // idle. It ticks every 5 s and never ends on its own. The pages hear of a
 // new bundle identifier; the daemon of any change in what it is sent (name,
 // bundle identifier, verdict, idle state), and again 30 s after the last
-// send.
+// send. A line the daemon could not take is not sent: it goes again at the
+// next tick, and its failure is logged at most once per change or 30 s.
 
 #include <chrono>
 #include <functional>

@@ -51,9 +51,11 @@ Result<void> store_auth_state(std::string_view auth_state_text) {
   if (!path) return std::move(path).take_error();
   if (path_exists(*path)) {
     // An unreadable or invalid file is replaced by one holding only the
-    // sign-in.
+    // sign-in; one too large to read may hold anything, and stays.
     if (auto text = read_utf8_file(*path, SizeLimit::settings_file)) {
       if (auto object = parse_object(*text)) file = std::move(*object);
+    } else if (exceeds_settings_file_size(*path)) {
+      return fail("Failed to read cli.json: " + text.error());
     }
   }
   file["auth_state"] = std::string(auth_state_text);
@@ -69,6 +71,7 @@ Result<void> store_auth_state(std::string_view auth_state_text) {
   } catch (const std::exception& e) {
     return fail(std::string("Serialize error: ") + e.what());
   }
+  if (auto fits = check_settings_file_size(*path, text); !fits) return fail("Failed to write cli.json: " + fits.error());
   if (auto written = replace_private_file(*path, text); !written) {
     return fail("Failed to write cli.json: " + written.error());
   }

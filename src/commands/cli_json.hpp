@@ -25,10 +25,12 @@ Result<std::optional<AuthState>> read_stored_auth_state(const std::filesystem::p
 
 // Writes `auth_state_text` under "auth_state" in the credential file,
 // keeping its other top-level keys (an unreadable or invalid file is
-// replaced), creating the folder (0700) when missing. The file is replaced
-// atomically and readable and writable by its owner only. Failure texts:
-// "No home directory", "No parent directory", "Failed to create config dir:
-// {}", "Serialize error: {}", "Failed to write cli.json: {}".
+// replaced; one larger than 1 MiB is left as it is and refused with "Failed
+// to read cli.json: {}"), creating the folder (0700) when missing. The file
+// is replaced atomically and readable and writable by its owner only; a
+// text above 1 MiB is refused. Failure texts: "No home directory", "No
+// parent directory", "Failed to read cli.json: {}", "Failed to create
+// config dir: {}", "Serialize error: {}", "Failed to write cli.json: {}".
 Result<void> store_auth_state(std::string_view auth_state_text);
 
 // Removes the temporary files a save of the credential file leaves when

@@ -32,10 +32,10 @@ asio::awaitable<Result<std::string>> get_config();
 Result<DaemonConfig> set_config_argument(const nlohmann::json& config);
 
 // Converts `config` (the argument's value as the page sent it), then
-// replaces the file with it and answers "null". Concurrent calls write one
-// after the other. Rejects with the argument error above, "No home
-// directory", "Failed to write config: {}" (a missing folder included:
-// it is not created).
+// replaces the file with it and answers "null" (a missing folder is made).
+// Concurrent calls write one after the other. Rejects with the argument
+// error above, "No home directory", "Failed to write config: {}" (a text
+// above 1 MiB included).
 asio::awaitable<Result<std::string>> set_config(nlohmann::json config);
 
 asio::awaitable<Result<std::string>> get_config_command(const CommandContext& ctx);

@@ -39,7 +39,14 @@ Result<DaemonConfig> read_daemon_config(const std::filesystem::path& path) {
 
 Result<void> write_daemon_config(const std::filesystem::path& path, const DaemonConfig& config) {
   constexpr mode_t new_file_mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
-  if (auto written = replace_user_file(path, daemon_config_to_string(config), new_file_mode); !written) {
+  const std::string text = daemon_config_to_string(config);
+  if (auto fits = check_settings_file_size(path, text); !fits) return fail("Failed to write config: " + fits.error());
+  // Saved before the first sign-in, the folder does not exist yet: made as
+  // the sign-in makes it, private.
+  if (auto made = make_private_folders(path.parent_path()); !made) {
+    return fail("Failed to write config: " + made.error());
+  }
+  if (auto written = replace_user_file(path, text, new_file_mode); !written) {
     return fail("Failed to write config: " + written.error());
   }
   return success();

@@ -73,9 +73,10 @@ Result<DaemonConfig> read_daemon_config(const std::filesystem::path& path);
 // Replaces the file at `path` atomically with the indented text. An
 // existing file keeps its mode and a symbolic link at `path` (as dotfile
 // managers make) stays, the file it points to being the one replaced; a
-// new file gets mode 0666 less the file-creation mask. The folder is not
-// created:
-// "Failed to write config: {}" when it is missing or the write fails.
+// new file gets mode 0666 less the file-creation mask. A missing folder is
+// made (0700, as the sign-in makes it). A text above 1 MiB, which the next
+// read would refuse, is not written. "Failed to write config: {}" when the
+// text is too large, the folder cannot be made or the write fails.
 Result<void> write_daemon_config(const std::filesystem::path& path, const DaemonConfig& config);
 
 }  // namespace fw

@@ -221,6 +221,16 @@ Result<void> replace_private_file(const fs::path& path, std::string_view text) {
   return write_and_rename(path, text, owner_read_write, owner_read_write);
 }
 
+Result<void> check_settings_file_size(const fs::path& path, std::string_view text) {
+  if (text.size() > SETTINGS_FILE_SIZE_LIMIT) return fail(path.string() + " would be larger than 1 MiB");
+  return success();
+}
+
+bool exceeds_settings_file_size(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && static_cast<std::uintmax_t>(st.st_size) > SETTINGS_FILE_SIZE_LIMIT;
+}
+
 void remove_leftover_temporary_files(const fs::path& path, std::optional<pid_t> saving) {
   const std::string target = path.filename().string();
   std::error_code ec;

@@ -22,6 +22,15 @@ inline constexpr std::size_t SETTINGS_FILE_SIZE_LIMIT = std::size_t{1} << 20;
 
 enum class SizeLimit { none, settings_file };
 
+// A settings or credential file is never written larger than the readers
+// take it: refuses a text above the limit with "<path> would be larger than
+// 1 MiB", so that nothing is saved that the next read would refuse.
+Result<void> check_settings_file_size(const std::filesystem::path& path, std::string_view text);
+
+// Whether the file at `path` (links followed) is now larger than the
+// readers take a settings file.
+bool exceeds_settings_file_size(const std::filesystem::path& path);
+
 // True when the path's metadata can be read (links followed).
 bool path_exists(const std::filesystem::path& path);
 

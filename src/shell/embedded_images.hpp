@@ -17,6 +17,12 @@ extern const std::span<const unsigned char> DOCK_ICON_PNG;
 inline constexpr std::uint32_t TRAY_ICON_SIZE = 44;
 extern const std::span<const unsigned char> TRAY_ICON_RGBA;
 
+// The same glyph as a symbolic icon (SVG, 16 x 16) under the name
+// TRAY_ICON_NAME, for tray hosts that load icons by name and recolour
+// symbolic ones to the panel's foreground.
+inline constexpr const char* TRAY_ICON_NAME = "ferrowatch-tray-symbolic";
+extern const std::span<const unsigned char> TRAY_ICON_SYMBOLIC_SVG;
+
 // The default icon of windows created without one of their own: raw RGBA
 // rows, 32 x 32.
 inline constexpr std::uint32_t DEFAULT_WINDOW_ICON_SIZE = 32;

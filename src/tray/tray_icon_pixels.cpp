@@ -23,26 +23,27 @@ std::uint8_t halo_alpha(std::span<const std::uint8_t> rgba, int size, int x, int
 
 }  // namespace
 
-std::vector<std::uint8_t> tray_icon_argb32_with_halo(std::span<const std::uint8_t> rgba,
-                                                     std::uint32_t size) {
+std::vector<std::uint8_t> tray_icon_argb32_for_panel(std::span<const std::uint8_t> rgba,
+                                                     std::uint32_t size, PanelShade shade) {
   const std::size_t pixels = static_cast<std::size_t>(size) * size;
   if (size == 0 || rgba.size() != pixels * 4) return {};
   const int n = static_cast<int>(size);
+  const unsigned glyph = shade == PanelShade::dark ? 255 : 0;
+  const unsigned halo = 255 - glyph;
   std::vector<std::uint8_t> out(pixels * 4);
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {
       const auto i = static_cast<std::size_t>(y * n + x) * 4;
-      // Glyph (its own colour, alpha a) over white (alpha h), in 0..255 units.
+      // Glyph (alpha a) over its halo (alpha h), in 0..255 units.
       const unsigned a = rgba[i + 3];
       const unsigned h = halo_alpha(rgba, n, x, y);
-      const unsigned under = h * (255 - a);  // white's share, scaled by 255
+      const unsigned under = h * (255 - a);  // the halo's share, scaled by 255
       const unsigned out_a255 = a * 255 + under;
       out[i] = static_cast<std::uint8_t>((out_a255 + 127) / 255);
-      for (unsigned c = 0; c < 3; ++c) {
-        const unsigned value =
-            out_a255 == 0 ? 0 : (rgba[i + c] * a * 255 + 255u * under + out_a255 / 2) / out_a255;
-        out[i + 1 + c] = static_cast<std::uint8_t>(std::min(value, 255u));
-      }
+      const unsigned value =
+          out_a255 == 0 ? 0 : (glyph * a * 255 + halo * under + out_a255 / 2) / out_a255;
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(i) + 1, 3,
+                  static_cast<std::uint8_t>(std::min(value, 255u)));
     }
   }
   return out;

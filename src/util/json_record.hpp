@@ -241,16 +241,20 @@ namespace detail {
 
 // One reader for both entry points below: given a const value it copies,
 // given a value the caller gives up (non-const) the codecs move out of it.
+// The value is read where the result keeps it and returned as that one
+// object: moving it into a result after the read would copy every optional
+// the read left empty, payload bytes that were never set included (GCC 14
+// warns -Wmaybe-uninitialized about that copy).
 template <JsonKind T, class Json>
 Result<T> read_json_kind(Json& value) {
+  Result<T> result{T{}};
   try {
-    T out{};
     std::string failure;
-    if (!JsonCodec<T>::read(value, out, failure)) return fail(std::move(failure));
-    return out;
+    if (!JsonCodec<T>::read(value, *result, failure)) result = fail(std::move(failure));
   } catch (const std::exception& e) {
-    return fail(e.what());
+    result = fail(e.what());
   }
+  return result;
 }
 
 }  // namespace detail

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "util/utf8.hpp"
+#include "window_tracker/dev_tool_table.hpp"
 
 namespace fw {
 

@@ -66,10 +66,73 @@ TEST(PopupBlurTest, ThreadBodyReadsTheClockAfterItsSleepAndLogs) {
     ports.now = [&] { return clock; };
     ports.last_toggle = [&] { return row.last_toggle; };
     ports.hide_popup = [&] { ++hides; };
+    // Still shown and focused when the suppressed loss is looked at again.
+    ports.popup_state = [] { return PopupFocusState{true, true, true}; };
     hide_popup_after_blur(ports);
-    EXPECT_EQ(slept, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(300)});
+    EXPECT_EQ(slept.front(), std::chrono::milliseconds(300));
     EXPECT_EQ(hides, row.hides);
     EXPECT_EQ(log.lines(), std::vector<std::string>{row.line});
+  }
+}
+
+// A suppressed loss is looked at again 2 s after the last tray click: a
+// popup the user has left then is hidden, any other is left as it is.
+TEST(PopupBlurTest, SuppressedLossIsDecidedAgainOnceTheTwoSecondsAreOver) {
+  using std::chrono::milliseconds;
+  const char* suppressed = "[ferrowatch] blur suppressed (800ms since toggle)";
+  const char* rechecked = "[ferrowatch] blur recheck (2000ms since toggle) \u2192 hiding popup";
+  struct Row {
+    const char* name;
+    std::vector<std::uint64_t> clicks;  // tray clicks, ms after the first
+    PopupFocusState at_recheck;
+    std::vector<milliseconds> slept;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Row> rows = {
+      {"left for the editor", {0}, {true, false, true}, {milliseconds(300), milliseconds(1200)},
+       {suppressed, rechecked}},
+      {"focused again", {0}, {true, true, true}, {milliseconds(300), milliseconds(1200)}, {suppressed}},
+      {"hidden by the click", {0}, {false, false, true}, {milliseconds(300), milliseconds(1200)},
+       {suppressed}},
+      {"never had the focus since shown", {0}, {true, false, false},
+       {milliseconds(300), milliseconds(1200)}, {suppressed}},
+      {"clicked again at 1.5 s: 2 s after that click",
+       {0, 1500},
+       {true, false, true},
+       {milliseconds(300), milliseconds(1200), milliseconds(1500)},
+       {suppressed, rechecked}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test_support::LogCapture log;
+    const std::uint64_t first_click = 1'700'000'000'000;
+    std::uint64_t clock = first_click + 500;  // the loss of focus
+    std::vector<milliseconds> slept;
+    int hides = 0;
+    BlurPorts ports;
+    ports.sleep = [&](milliseconds d) {
+      slept.push_back(d);
+      clock += static_cast<std::uint64_t>(d.count());
+    };
+    ports.now = [&] { return clock; };
+    ports.last_toggle = [&] {
+      std::uint64_t last = 0;
+      for (std::uint64_t at : row.clicks) {
+        if (first_click + at <= clock) last = first_click + at;
+      }
+      return last;
+    };
+    ports.hide_popup = [&] { ++hides; };
+    int looks = 0;
+    ports.popup_state = [&] {
+      ++looks;
+      return row.at_recheck;
+    };
+    hide_popup_after_blur(ports);
+    EXPECT_EQ(slept, row.slept);
+    EXPECT_EQ(looks, 1);
+    EXPECT_EQ(hides, row.lines.size() == 2 ? 1 : 0);
+    EXPECT_EQ(log.lines(), row.lines);
   }
 }
 

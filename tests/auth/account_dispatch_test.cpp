@@ -35,7 +35,9 @@ TEST(AccountDispatch, EachSlotAnswersThroughTheBridge) {
                      "expected u32"));
   EXPECT_EQ(h.call_json("set_config", R"({"config":{"watch_targets":{},"excluded_folders":[],
                                           "idle_timeout_minutes":1,"debug":false,"debug":true}})"),
-            rejected("Failed to write config: No such file or directory"));
+            resolved("null"));
+  EXPECT_EQ(h.call("get_config"),
+            resolved(R"({"watch_targets":{},"excluded_folders":[],"idle_timeout_minutes":1,"debug":true})"));
   h.with_state([](SidecarState& s) { s.running = true; });
   EXPECT_EQ(h.call("check_integrations"), resolved(R"({"vscode":false,"chrome":false,"desktop":true})"));
 }

@@ -235,6 +235,51 @@ TEST_F(CredentialFile, StoreFailuresLeaveTheFileAsItWas) {
   EXPECT_TRUE(fs::is_directory(path_));
 }
 
+TEST_F(CredentialFile, StoreNeverWritesAFileLargerThanTheReaderTakes) {
+  // The sign-in written over a file whose other member, "other", pads the
+  // written text to the byte.
+  const std::string state = R"({"apiKey":"k","userId":"u","email":"e","authenticatedAt":"t"})";
+  put(R"({"other":""})");
+  ASSERT_TRUE(store_auth_state(state).ok());
+  const std::size_t unpadded = read().size();
+  const std::string too_large_to_write = "Failed to write cli.json: " + path_.string() + " would be larger than 1 MiB";
+  const std::string too_large_to_read = "Failed to read cli.json: " + path_.string() + " is larger than 1 MiB";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string expected;  // "ok" or the failure
+  };
+  auto padded_to = [&](std::size_t written) {
+    return nlohmann::json({{"other", std::string(written - unpadded, 'x')}}).dump();
+  };
+  // Another program's file above the limit, which may hold anything: not
+  // replaced by one holding only the sign-in.
+  std::string huge = R"({"other":"kept"})";
+  huge.resize((1u << 20) + 1, ' ');
+  const std::vector<Case> cases = {
+      {"written 1 MiB - 1", padded_to((1u << 20) - 1), "ok"},
+      {"written exactly 1 MiB", padded_to(1u << 20), "ok"},
+      {"written 1 MiB + 1", padded_to((1u << 20) + 1), too_large_to_write},
+      {"a file of 1 MiB + 1 before", huge, too_large_to_read},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(c.before);
+    auto stored = store_auth_state(state);
+    EXPECT_EQ(stored.ok() ? "ok" : stored.error(), c.expected);
+    if (c.expected == "ok") {
+      auto back = read_stored_auth_state(path_);
+      ASSERT_TRUE(back.ok()) << back.error();
+      EXPECT_TRUE(back->has_value());
+      EXPECT_EQ(nlohmann::json::parse(read()).at("other"), nlohmann::json::parse(c.before).at("other"));
+    } else {
+      const std::string after = read();
+      EXPECT_TRUE(after == c.before) << "the file changed: " << after.size() << " bytes";
+    }
+    EXPECT_EQ(folder_names(path_.parent_path()), std::vector<std::string>{"cli.json"});
+  }
+}
+
 TEST_F(CredentialFile, AFileItsOwnerMadeReadOnlyStays) {
   // As root the kernel would let any write through: the owner's write bit
   // decides there, so the case means the same for every user.

@@ -243,11 +243,56 @@ TEST_F(ConfigCommands, AFileItsOwnerMadeReadOnlyStays) {
   }
 }
 
-TEST_F(ConfigCommands, SetDoesNotCreateTheFolder) {
+TEST_F(ConfigCommands, SetOnAFreshHomeMakesTheFolderAsTheSignInDoes) {
   fs::remove_all(home_.path() / ".config");
-  EXPECT_EQ(set(json::parse(R"([{},[],1,false])")),
-            "rejected: Failed to write config: No such file or directory");
-  EXPECT_FALSE(fs::exists(home_.path() / ".config"));
+  const mode_t old_mask = ::umask(0);  // even a permissive mask gives private folders
+  EXPECT_EQ(set(json::parse(R"([{},[],1,false])")), "null");
+  ::umask(old_mask);
+  EXPECT_EQ(get(), R"({"watch_targets":{},"excluded_folders":[],"idle_timeout_minutes":1,"debug":false})");
+  for (const char* folder : {".config", ".config/ferrowatch"}) {
+    EXPECT_EQ(fs::status(home_.path() / folder).permissions(), fs::perms(0700)) << folder;
+  }
+
+  // A file where the folder belongs is not replaced.
+  fs::remove_all(home_.path() / ".config");
+  home_.write(".config", "not a folder");
+  EXPECT_EQ(set(json::parse(R"([{},[],1,false])")), "rejected: Failed to write config: Not a directory");
+  EXPECT_EQ(home_.read(".config"), "not a folder");
+}
+
+TEST_F(ConfigCommands, SetNeverWritesAFileLargerThanGetReads) {
+  const fs::path path = home_.path() / file_;
+  const std::string before = R"({"watch_targets":{},"excluded_folders":[],"idle_timeout_minutes":3,"debug":false})";
+  // One excluded folder whose name sets the written size to the byte.
+  auto config_of_size = [](std::size_t size) {
+    DaemonConfig config{{}, {""}, 9, true};
+    config.excluded_folders[0].assign(size - daemon_config_to_string(config).size(), 'x');
+    return config;
+  };
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool written;
+  };
+  for (const Case& c : {Case{"1 MiB - 1", (1u << 20) - 1, true}, Case{"exactly 1 MiB", 1u << 20, true},
+                        Case{"1 MiB + 1", (1u << 20) + 1, false}}) {
+    SCOPED_TRACE(c.name);
+    home_.write(file_, before);
+    const DaemonConfig config = config_of_size(c.size);
+    ASSERT_EQ(daemon_config_to_string(config).size(), c.size);
+    std::string argument;
+    write_json(argument, config);
+    const std::string answer = set(json::parse(argument));
+    if (c.written) {
+      EXPECT_EQ(answer, "null");
+      EXPECT_TRUE(get() == argument) << "get_config does not answer what was set";
+    } else {
+      EXPECT_EQ(answer.substr(0, 200),
+                "rejected: Failed to write config: " + path.string() + " would be larger than 1 MiB");
+      EXPECT_TRUE(home_.read(file_) == before) << "the file changed";
+      EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+    }
+  }
 }
 
 TEST_F(ConfigCommands, ConcurrentWritesLeaveOneWholeFile) {

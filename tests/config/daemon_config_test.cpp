@@ -118,11 +118,6 @@ TEST(DaemonConfigFile, ReadAndWrite) {
 
   EXPECT_EQ(read_daemon_config(path).error(), "Failed to read config: No such file or directory");
   const DaemonConfig config{{{"codex-cli", {true}}}, {"dist"}, 20, true};
-  // The folder is not made.
-  EXPECT_EQ(write_daemon_config(path, config).error(), "Failed to write config: No such file or directory");
-  EXPECT_FALSE(fs::exists(path.parent_path()));
-
-  fs::create_directories(path.parent_path());
   const mode_t old_mask = ::umask(027);
   ASSERT_TRUE(write_daemon_config(path, config).ok());
   ::umask(old_mask);

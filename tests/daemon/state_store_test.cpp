@@ -50,14 +50,14 @@ TEST(StateStore, SavesLoadsAndKeepsOthersOutWhileItRuns) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_FALSE(first.load().has_value());
+    EXPECT_FALSE(first.load("2025-05-01").has_value());
     ASSERT_TRUE(first.save(day).ok());
     ::stat(first.state_path().c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     StateStore second(dir, to_log);
     EXPECT_FALSE(second.acquire(std::chrono::milliseconds(0)));
-    EXPECT_EQ(second.load(), day);  // still readable without the lock
+    EXPECT_EQ(second.load("2025-05-01"), day);  // still readable without the lock
   }
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find("Waiting for the previous copy"), std::string::npos);
@@ -65,7 +65,7 @@ TEST(StateStore, SavesLoadsAndKeepsOthersOutWhileItRuns) {
 
   StateStore next(dir, to_log);
   EXPECT_TRUE(next.acquire(std::chrono::milliseconds(0)));  // the first one let go
-  EXPECT_EQ(next.load(), day);
+  EXPECT_EQ(next.load("2025-05-01"), day);
 }
 
 }  // namespace

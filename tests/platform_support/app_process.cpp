@@ -14,7 +14,7 @@ extern char** environ;
 namespace fw::test {
 
 AppProcess::AppProcess(const std::string& program, const std::map<std::string, std::string>& env,
-                       const LaunchOptions& options) {
+                       const LaunchOptions& options, const std::vector<std::string>& arguments) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
@@ -40,6 +40,7 @@ AppProcess::AppProcess(const std::string& program, const std::map<std::string, s
   for (const auto& [fd, target] : options.inherited) posix_spawn_file_actions_adddup2(&actions, fd, target);
   std::vector<std::string> words = options.runner;
   words.push_back(program);
+  words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

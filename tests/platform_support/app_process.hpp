@@ -28,9 +28,10 @@ struct LaunchOptions {
 
 class AppProcess {
  public:
-  // Starts `program` with the test's environment plus `env` (overriding).
+  // Starts `program` with `arguments` and the test's environment plus `env`
+  // (overriding).
   AppProcess(const std::string& program, const std::map<std::string, std::string>& env,
-             const LaunchOptions& options = {});
+             const LaunchOptions& options = {}, const std::vector<std::string>& arguments = {});
   // Kills the child if it still runs.
   ~AppProcess();
   AppProcess(const AppProcess&) = delete;

@@ -61,6 +61,34 @@ class IgnoreXErrors {
   XErrorHandler previous_;
 };
 
+// What the X server knows of window `w`; false when it is gone.
+bool describe(Display* d, Window w, XTopLevel& out) {
+  XWindowAttributes attrs;
+  if (XGetWindowAttributes(d, w, &attrs) == 0 || attrs.c_class == InputOnly) return false;
+  out.id = w;
+  out.title = utf8_property(d, w, "_NET_WM_NAME");
+  if (out.title.empty()) {
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) != 0 && name != nullptr) {
+      out.title = name;
+      XFree(name);
+    }
+  }
+  XClassHint hint{};
+  if (XGetClassHint(d, w, &hint) != 0) {
+    if (hint.res_class != nullptr) out.wm_class = hint.res_class;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  Window child = 0;
+  XTranslateCoordinates(d, w, attrs.root, 0, 0, &out.x, &out.y, &child);
+  out.width = attrs.width;
+  out.height = attrs.height;
+  out.mapped = attrs.map_state == IsViewable;
+  out.frame = frame_extents(d, w);
+  return true;
+}
+
 }  // namespace
 
 std::vector<XTopLevel> list_top_levels() {
@@ -74,28 +102,41 @@ std::vector<XTopLevel> list_top_levels() {
   unsigned int count = 0;
   if (XQueryTree(d.get(), root, &root, &parent, &children, &count) == 0) return out;
   for (unsigned int i = 0; i < count; ++i) {
-    XWindowAttributes attrs;
-    if (XGetWindowAttributes(d.get(), children[i], &attrs) == 0 || attrs.c_class == InputOnly) continue;
     XTopLevel w;
-    w.id = children[i];
-    w.title = utf8_property(d.get(), children[i], "_NET_WM_NAME");
-    if (w.title.empty()) {
-      char* name = nullptr;
-      if (XFetchName(d.get(), children[i], &name) != 0 && name != nullptr) {
-        w.title = name;
-        XFree(name);
-      }
-    }
-    w.x = attrs.x;
-    w.y = attrs.y;
-    w.width = attrs.width;
-    w.height = attrs.height;
-    w.mapped = attrs.map_state == IsViewable;
-    w.frame = frame_extents(d.get(), children[i]);
-    out.push_back(w);
+    if (describe(d.get(), children[i], w)) out.push_back(w);
   }
   if (children != nullptr) XFree(children);
   return out;
+}
+
+std::vector<XTopLevel> list_managed_windows() {
+  DisplayPtr d(XOpenDisplay(nullptr));
+  std::vector<XTopLevel> out;
+  if (!d) return out;
+  IgnoreXErrors ignore;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  Atom prop = XInternAtom(d.get(), "_NET_CLIENT_LIST", False);
+  if (XGetWindowProperty(d.get(), DefaultRootWindow(d.get()), prop, 0, 4096, False, XA_WINDOW, &type, &format,
+                         &items, &after, &data) != Success ||
+      data == nullptr) {
+    return out;
+  }
+  const auto* ids = reinterpret_cast<const Window*>(data);
+  for (unsigned long i = 0; i < items; ++i) {
+    XTopLevel w;
+    if (describe(d.get(), ids[i], w)) out.push_back(w);
+  }
+  XFree(data);
+  return out;
+}
+
+bool selection_has_owner(const std::string& name) {
+  DisplayPtr d(XOpenDisplay(nullptr));
+  return d && XGetSelectionOwner(d.get(), XInternAtom(d.get(), name.c_str(), False)) != None;
 }
 
 std::optional<XTopLevel> find_app_window(int width, int height) {
@@ -107,6 +148,13 @@ std::optional<XTopLevel> find_app_window(int width, int height) {
     }
   }
   return std::nullopt;
+}
+
+void request_resize(unsigned long window, int width, int height) {
+  DisplayPtr d(XOpenDisplay(nullptr));
+  if (!d) return;
+  XResizeWindow(d.get(), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(d.get());
 }
 
 void request_close(unsigned long window) {

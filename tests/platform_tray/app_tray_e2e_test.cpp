@@ -45,6 +45,9 @@ class AppTrayTest : public testing::Test {
 
 TEST_F(AppTrayTest, StartUpRegistersTheItemWhoseClicksAndMenuDriveTheApplication) {
   ASSERT_TRUE(watcher_.start());
+  // The second click of a pair within the desktop's double-click time is a
+  // double click, which the tray ignores: this desktop's clicks never pair.
+  sandbox_.dir().write("home/.config/gtk-3.0/settings.ini", "[Settings]\ngtk-double-click-time=1\n");
   auto app = launch();
   ASSERT_TRUE(app->started());
   ASSERT_TRUE(app->wait_for_stderr("[ferrowatch] Tray created with id: main"))

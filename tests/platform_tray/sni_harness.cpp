@@ -55,12 +55,25 @@ GDBusConnection* connect_private(const std::string& address) {
   return g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
 }
 
+// Takes `name` without queueing; true when this connection owns it now.
+bool request_name(GDBusConnection* bus, const char* name) {
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 4u),
+                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  guint32 answer = 0;
+  if (reply) {
+    g_variant_get(reply, "(u)", &answer);
+    g_variant_unref(reply);
+  }
+  return answer == 1;  // PRIMARY_OWNER
+}
+
 }  // namespace
 
 const std::string& session_bus_address() { return bus_address; }
 
-bool pump_until(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool pump_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -126,16 +139,7 @@ bool FakeWatcher::start() {
     ok = bus_ && g_dbus_connection_register_object(bus_, "/StatusNotifierWatcher", info_->interfaces[0],
                                                    &vtable, this, nullptr, nullptr) != 0;
     if (!ok) return;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    guint32 answer = 0;
-    if (reply) {
-      g_variant_get(reply, "(u)", &answer);
-      g_variant_unref(reply);
-    }
-    ok = answer == 1;
+    ok = request_name(bus_, "org.kde.StatusNotifierWatcher");
   });
   return ok;
 }
@@ -166,8 +170,60 @@ void FakeWatcher::on_method(GDBusConnection*, const gchar*, const gchar*, const 
   g_dbus_method_invocation_return_value(call, nullptr);
 }
 
+FakePortal::FakePortal(std::uint32_t color_scheme, bool read_one)
+    : bus_(connect_private(bus_address)), value_(color_scheme), read_one_(read_one) {
+  const std::string xml = std::string("<node><interface name='org.freedesktop.portal.Settings'>") +
+                          (read_one ? "<method name='ReadOne'><arg type='s' direction='in'/>"
+                                      "<arg type='s' direction='in'/><arg type='v' direction='out'/></method>"
+                                    : "") +
+                          "<method name='Read'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+                          "<arg type='v' direction='out'/></method></interface></node>";
+  info_ = g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
+  static const GDBusInterfaceVTable vtable = {on_method, nullptr, nullptr, {}};
+  if (!bus_ || g_dbus_connection_register_object(bus_, "/org/freedesktop/portal/desktop", info_->interfaces[0],
+                                                 &vtable, this, nullptr, nullptr) == 0) {
+    return;
+  }
+  owned_ = request_name(bus_, "org.freedesktop.portal.Desktop");
+}
+
+FakePortal::~FakePortal() {
+  if (bus_) {
+    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+    g_object_unref(bus_);
+  }
+  g_dbus_node_info_unref(info_);
+}
+
+void FakePortal::set_color_scheme(std::uint32_t value) {
+  value_ = value;
+  g_dbus_connection_emit_signal(bus_, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                "SettingChanged",
+                                g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme",
+                                              g_variant_new_uint32(value)),
+                                nullptr);
+  g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+}
+
+void FakePortal::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                           GVariant* params, GDBusMethodInvocation* call, gpointer self) {
+  auto* me = static_cast<FakePortal*>(self);
+  ++me->reads;
+  const gchar* space = nullptr;
+  const gchar* key = nullptr;
+  g_variant_get(params, "(&s&s)", &space, &key);
+  if (g_strcmp0(space, "org.freedesktop.appearance") != 0 || g_strcmp0(key, "color-scheme") != 0) {
+    g_dbus_method_invocation_return_dbus_error(call, "org.freedesktop.portal.Error.NotFound", "no such setting");
+    return;
+  }
+  GVariant* value = g_variant_new_uint32(me->value_);
+  if (g_strcmp0(method, "Read") == 0) value = g_variant_new_variant(value);
+  g_dbus_method_invocation_return_value(call, g_variant_new("(v)", value));
+}
+
 HostPeer::HostPeer() : bus_(connect_private(bus_address)) {}
 HostPeer::~HostPeer() {
+  if (signal_id_) g_dbus_connection_signal_unsubscribe(bus_, signal_id_);
   if (bus_) {
     g_dbus_connection_close_sync(bus_, nullptr, nullptr);
     g_object_unref(bus_);
@@ -205,6 +261,30 @@ GVariant* HostPeer::item_property(const std::string& dest, const char* name) {
   g_variant_get(reply, "(v)", &value);
   g_variant_unref(reply);
   return value;
+}
+
+HostPeer::Pixmap HostPeer::item_pixmap(const std::string& dest) {
+  Pixmap out;
+  g_autoptr(GVariant) pixmaps = item_property(dest, "IconPixmap");
+  if (!pixmaps || g_variant_n_children(pixmaps) != 1) return out;
+  g_autoptr(GVariant) first = g_variant_get_child_value(pixmaps, 0);
+  g_autoptr(GVariant) bytes = nullptr;
+  g_variant_get(first, "(ii@ay)", &out.width, &out.height, &bytes);
+  gsize n = 0;
+  const auto* argb = static_cast<const guint8*>(g_variant_get_fixed_array(bytes, &n, 1));
+  out.argb.assign(argb, argb + n);
+  return out;
+}
+
+void HostPeer::watch_item_signals(const std::string& dest) {
+  if (signal_id_) g_dbus_connection_signal_unsubscribe(bus_, signal_id_);
+  signal_id_ = g_dbus_connection_signal_subscribe(
+      bus_, dest.c_str(), "org.kde.StatusNotifierItem", nullptr, "/StatusNotifierItem", nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GVariant*, gpointer self) {
+        static_cast<HostPeer*>(self)->item_signals.emplace_back(name);
+      },
+      this, nullptr);
 }
 
 void HostPeer::activate(const std::string& dest, int x, int y) {
@@ -259,6 +339,15 @@ std::vector<std::string> HostPeer::menu_labels(const std::string& dest) {
 void HostPeer::click(const std::string& dest, int id) {
   GVariant* r = call(dest, "/MenuBar", "com.canonical.dbusmenu", "Event",
                      g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+  if (r) g_variant_unref(r);
+}
+
+void HostPeer::gnome_single_click(const std::string& dest) {
+  GVariant* r = call(dest, "/MenuBar", "com.canonical.dbusmenu", "AboutToShow", g_variant_new("(i)", 0));
+  if (r) g_variant_unref(r);
+  (void)menu(dest);
+  r = call(dest, "/MenuBar", "com.canonical.dbusmenu", "Event",
+           g_variant_new("(isvu)", 0, "opened", g_variant_new_int32(0), 0u));
   if (r) g_variant_unref(r);
 }
 

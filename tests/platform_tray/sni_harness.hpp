@@ -7,7 +7,9 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -19,8 +21,9 @@
 
 namespace fw::test {
 
-// Iterates the default main context until `condition` holds (10 s at most).
-bool pump_until(const std::function<bool()>& condition);
+// Iterates the default main context until `condition` holds (10 s at most,
+// or `limit`).
+bool pump_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10));
 // Iterates it for `ms` milliseconds: lets a wrong reaction show itself.
 void pump_for(int ms);
 
@@ -54,6 +57,33 @@ class FakeWatcher {
   std::vector<std::string> registrations_;
 };
 
+// The XDG desktop portal's Settings interface, answering for
+// org.freedesktop.appearance color-scheme only, on a connection of its own
+// served from the default main context (which the test thread iterates).
+class FakePortal {
+ public:
+  // `read_one`: a portal of version 2 or later (ReadOne and Read); else
+  // Read alone, which wraps the value in one more variant.
+  FakePortal(std::uint32_t color_scheme, bool read_one);
+  ~FakePortal();
+  FakePortal(const FakePortal&) = delete;
+  FakePortal& operator=(const FakePortal&) = delete;
+
+  bool ok() const { return owned_; }
+  // Changes the value and says so with SettingChanged.
+  void set_color_scheme(std::uint32_t value);
+  int reads = 0;
+
+ private:
+  static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                        GVariant*, GDBusMethodInvocation*, gpointer);
+  GDBusConnection* bus_ = nullptr;
+  GDBusNodeInfo* info_ = nullptr;
+  std::uint32_t value_;
+  bool read_one_;
+  bool owned_ = false;
+};
+
 // A tray host's calls to the item and its menu, from a connection of its own.
 class HostPeer {
  public:
@@ -63,6 +93,17 @@ class HostPeer {
   GVariant* call(const std::string& dest, const char* path, const char* iface, const char* method,
                  GVariant* params, std::string* error = nullptr);
   GVariant* item_property(const std::string& dest, const char* name);
+  // The item's IconPixmap as one image (width, height, ARGB32 bytes); empty
+  // bytes when it is not exactly one.
+  struct Pixmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> argb;
+  };
+  Pixmap item_pixmap(const std::string& dest);
+  // From now on, the names of the item's signals that reach the host.
+  void watch_item_signals(const std::string& dest);
+  std::vector<std::string> item_signals;
   void activate(const std::string& dest, int x, int y);
   void context_menu(const std::string& dest, int x, int y);
   // The menu's items in order: dbusmenu id and label.
@@ -72,8 +113,16 @@ class HostPeer {
   unsigned last_revision = 0;
   void click(const std::string& dest, int id);
 
+  // What GNOME Shell's AppIndicator host sends the item. A single left click
+  // opens the item's menu (dbusmenu AboutToShow, the layout, an "opened"
+  // event) and calls no method of the item; a double click calls Activate
+  // once, at the pointer, and opens no menu.
+  void gnome_single_click(const std::string& dest);
+  void gnome_double_click(const std::string& dest, int x, int y) { activate(dest, x, y); }
+
  private:
   GDBusConnection* bus_ = nullptr;
+  guint signal_id_ = 0;
 };
 
 // Main-thread tasks go to the default context, which the test iterates.

@@ -8,12 +8,14 @@
 #include <asio/co_spawn.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
+#include <array>
 #include <regex>
 
 #include "platform/linux/tray_linux.hpp"
 #include "platform/linux/tray_menus.hpp"
 #include "platform/linux/tray_xembed.hpp"
 #include "runtime/process_hygiene.hpp"
+#include "shell/embedded_images.hpp"
 #include "sidecar/supervisor.hpp"
 #include "sni_harness.hpp"
 #include "support/child_servers.hpp"
@@ -29,6 +31,14 @@ using test::HostPeer;
 using test::pump_until;
 using test_support::RecordingPopup;
 using Texts = std::vector<std::string>;
+using Argb = std::array<int, 4>;
+
+// One pixel of a host's pixmap, alpha first; zeros outside it.
+Argb argb_at(const HostPeer::Pixmap& pixmap, int x, int y) {
+  const auto i = static_cast<std::size_t>((y * pixmap.width + x) * 4);
+  if (x < 0 || y < 0 || x >= pixmap.width || i + 3 >= pixmap.argb.size()) return {0, 0, 0, 0};
+  return {pixmap.argb[i], pixmap.argb[i + 1], pixmap.argb[i + 2], pixmap.argb[i + 3]};
+}
 
 const Texts start_menu = {"Pause Tracking", "Settings...", "Check for Updates...", "Open Dashboard",
                           "Quit Ferrowatch"};
@@ -65,6 +75,10 @@ class SniTray : public ::testing::Test {
     LinuxTrayOptions options;
     options.icon_rgba = image_;
     options.allow_xembed = allow_xembed;
+    // Each click reads the clock, which then moves on by clock_step_ms_.
+    options.clock_ms = [this] { return clock_ms_ += clock_step_ms_; };
+    options.double_click_ms = 400;
+    options.icon_folder = (dir_.path() / "icons").string();
     auto tray = create_linux_tray(context_, options);
     ASSERT_TRUE(tray.ok()) << tray.error();
     tray_ = std::move(tray).value();
@@ -105,6 +119,8 @@ class SniTray : public ::testing::Test {
   HostPeer host_;
   std::shared_ptr<LinuxTray> tray_;
   std::string name_;
+  std::int64_t clock_ms_ = 0;
+  std::int64_t clock_step_ms_ = 1000;  // clicks far apart unless a test says
 };
 
 TEST_F(SniTray, RegistersAtStartAndShowsWhatAHostReads) {
@@ -127,25 +143,50 @@ TEST_F(SniTray, RegistersAtStartAndShowsWhatAHostReads) {
   g_autoptr(GVariant) status = host_.item_property(name_, "Status");
   EXPECT_STREQ(g_variant_get_string(status, nullptr), "Active");
 
-  g_autoptr(GVariant) pixmaps = host_.item_property(name_, "IconPixmap");
-  ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
-  g_autoptr(GVariant) first = g_variant_get_child_value(pixmaps, 0);
-  gint32 w = 0;
-  gint32 h = 0;
-  g_autoptr(GVariant) bytes = nullptr;
-  g_variant_get(first, "(ii@ay)", &w, &h, &bytes);
-  EXPECT_EQ(w, 44);
-  EXPECT_EQ(h, 44);
-  gsize n = 0;
-  const auto* argb = static_cast<const guint8*>(g_variant_get_fixed_array(bytes, &n, 1));
-  ASSERT_EQ(n, 7744u);
-  // Network byte order: alpha first. The ring's pixel at (22, 7) is black
-  // and opaque; the one just outside it (22, 3) belongs to the white halo.
-  const auto at = [&](int x, int y) { return argb + (y * 44 + x) * 4; };
-  EXPECT_EQ((std::vector<int>(at(22, 7), at(22, 7) + 4)), (std::vector<int>{255, 0, 0, 0}));
-  EXPECT_EQ((std::vector<int>(at(22, 3), at(22, 3) + 4)), (std::vector<int>{255, 255, 255, 255}));
+  // A light desktop here (no portal, GTK's default theme). Network byte
+  // order: alpha first. The ring's pixel at (22, 7) is black and opaque;
+  // the one just outside it (22, 3) belongs to the white halo.
+  const HostPeer::Pixmap pixmap = host_.item_pixmap(name_);
+  EXPECT_EQ(pixmap.width, 44);
+  EXPECT_EQ(pixmap.height, 44);
+  ASSERT_EQ(pixmap.argb.size(), 7744u);
+  EXPECT_EQ(argb_at(pixmap, 22, 7), (Argb{255, 0, 0, 0}));
+  EXPECT_EQ(argb_at(pixmap, 22, 3), (Argb{255, 255, 255, 255}));
+
+  // The symbolic icon by name, from a folder that holds it.
+  g_autoptr(GVariant) icon_name = host_.item_property(name_, "IconName");
+  EXPECT_STREQ(g_variant_get_string(icon_name, nullptr), "ferrowatch-tray-symbolic");
+  g_autoptr(GVariant) theme_path = host_.item_property(name_, "IconThemePath");
+  const std::string folder = g_variant_get_string(theme_path, nullptr);
+  EXPECT_EQ(folder, (dir_.path() / "icons").string());
+  EXPECT_EQ(dir_.read("icons/ferrowatch-tray-symbolic.svg"),
+            std::string(TRAY_ICON_SYMBOLIC_SVG.begin(), TRAY_ICON_SYMBOLIC_SVG.end()));
 
   EXPECT_EQ(host_.menu_labels(name_), start_menu);
+}
+
+// Hosts that draw the pixmap as it is get it coloured for the panel the
+// desktop's portal names, and a NewIcon when that changes.
+TEST_F(SniTray, PixmapFollowsThePortalsColourScheme) {
+  ASSERT_TRUE(watcher_.start());
+  for (bool read_one : {true, false}) {
+    SCOPED_TRACE(read_one ? "portal with ReadOne" : "portal with Read only");
+    test::FakePortal portal(1, read_one);  // prefer dark
+    ASSERT_TRUE(portal.ok());
+    build();
+    ASSERT_TRUE(registered_times(1));
+    host_.watch_item_signals(name_);
+    // The glyph turns white over a black halo once the portal has answered.
+    ASSERT_TRUE(pump_until([&] { return argb_at(host_.item_pixmap(name_), 22, 7) == Argb{255, 255, 255, 255}; }));
+    EXPECT_EQ(argb_at(host_.item_pixmap(name_), 22, 3), (Argb{255, 0, 0, 0}));
+
+    host_.item_signals.clear();
+    portal.set_color_scheme(2);  // prefer light
+    ASSERT_TRUE(pump_until([&] { return !host_.item_signals.empty(); }));
+    EXPECT_EQ(host_.item_signals, Texts{"NewIcon"});
+    EXPECT_EQ(argb_at(host_.item_pixmap(name_), 22, 7), (Argb{255, 0, 0, 0}));
+    tray_.reset();
+  }
 }
 
 TEST_F(SniTray, ShowsTheBuiltInImageByDefault) {
@@ -153,24 +194,16 @@ TEST_F(SniTray, ShowsTheBuiltInImageByDefault) {
   image_.clear();  // no image of the test's own
   build();
   ASSERT_TRUE(registered_times(1));
-  g_autoptr(GVariant) pixmaps = host_.item_property(name_, "IconPixmap");
-  ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
-  g_autoptr(GVariant) first = g_variant_get_child_value(pixmaps, 0);
-  gint32 w = 0;
-  gint32 h = 0;
-  g_autoptr(GVariant) bytes = nullptr;
-  g_variant_get(first, "(ii@ay)", &w, &h, &bytes);
-  EXPECT_EQ(w, 44);
-  EXPECT_EQ(h, 44);
-  gsize n = 0;
-  const auto* argb = static_cast<const guint8*>(g_variant_get_fixed_array(bytes, &n, 1));
-  ASSERT_EQ(n, 7744u);
+  const HostPeer::Pixmap pixmap = host_.item_pixmap(name_);
+  EXPECT_EQ(pixmap.width, 44);
+  EXPECT_EQ(pixmap.height, 44);
+  ASSERT_EQ(pixmap.argb.size(), 7744u);
   // Both the black glyph and its white halo are there.
   int black = 0;
   int white = 0;
-  for (gsize i = 0; i < n; i += 4) {
-    if (argb[i] == 255 && argb[i + 1] == 0) ++black;
-    if (argb[i] == 255 && argb[i + 1] == 255) ++white;
+  for (std::size_t i = 0; i < pixmap.argb.size(); i += 4) {
+    if (pixmap.argb[i] == 255 && pixmap.argb[i + 1] == 0) ++black;
+    if (pixmap.argb[i] == 255 && pixmap.argb[i + 1] == 255) ++white;
   }
   EXPECT_GT(black, 0);
   EXPECT_GT(white, 0);
@@ -200,6 +233,7 @@ TEST_F(SniTray, WithoutAWatcherAndWithoutXEmbedThereIsNoTray) {
   LinuxTrayOptions options;
   options.icon_rgba = image_;
   options.allow_xembed = false;
+  options.icon_folder = (dir_.path() / "icons").string();
   auto tray = create_linux_tray(context_, options);
   ASSERT_FALSE(tray.ok());
   EXPECT_EQ(tray.error(), "No StatusNotifierWatcher on the session bus and no X11 display for an XEmbed tray");
@@ -244,6 +278,49 @@ TEST_F(SniTray, ActivateTogglesThePopupUnderThePointAndKeepsItOnScreen) {
   host_.activate(name_, 700, 30);
   ASSERT_TRUE(pump_until([&] { return popup_->calls.size() == 3; }));
   EXPECT_EQ(popup_->calls, (Texts{"create 520 30", "style", "watch"}));
+}
+
+// A double click toggles the popup once, whether the host sends it as one
+// Activate (GNOME's AppIndicator host, whose single click opens the menu)
+// or as two clicks within the double-click time (xfce4-panel, Plasma).
+TEST_F(SniTray, ADoubleClickTogglesThePopupOnceOnEveryHost) {
+  ASSERT_TRUE(watcher_.start());
+  build();
+  ASSERT_TRUE(registered_times(1));
+  const Texts shown = {"move 520 30", "show", "focus"};
+  struct Row {
+    const char* host;
+    std::function<void()> single_click;
+    std::function<void()> double_click;
+    Texts single_calls;  // what a single click does to the popup
+  };
+  const std::vector<Row> rows = {
+      {"GNOME's AppIndicator host", [&] { host_.gnome_single_click(name_); },
+       [&] { host_.gnome_double_click(name_, 700, 30); }, {}},
+      {"a host that reports every click", [&] { host_.activate(name_, 700, 30); },
+       [&] {
+         host_.activate(name_, 700, 30);
+         clock_step_ms_ = 150;  // the second click of the pair
+         host_.activate(name_, 700, 30);
+         clock_step_ms_ = 1000;
+       },
+       shown},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.host);
+    popup_->calls.clear();
+    popup_->shown = false;
+    // The item acts before its reply reaches the host: once a call has
+    // returned, its whole effect on the popup is there to see.
+    row.single_click();
+    EXPECT_EQ(popup_->calls, row.single_calls);
+    popup_->calls.clear();
+    popup_->shown = false;
+    row.double_click();
+    EXPECT_EQ(popup_->calls, shown);
+    row.double_click();  // and the next one hides it
+    EXPECT_EQ(popup_->calls, (Texts{"move 520 30", "show", "focus", "hide"}));
+  }
 }
 
 TEST_F(SniTray, EachMenuItemReachesItsAction) {

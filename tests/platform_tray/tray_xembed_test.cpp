@@ -17,6 +17,7 @@
 #include "sni_harness.hpp"
 #include "support/child_servers.hpp"
 #include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
 #include "tray/tray_fakes.hpp"
 
 extern char** environ;
@@ -62,6 +63,9 @@ class XEmbedTray : public ::testing::Test {
     context_.popup = popup_;
     LinuxTrayOptions options;
     options.icon_rgba = image_;
+    options.icon_folder = (dir_.path() / "icons").string();
+    // Clicks a second apart each: never a double click.
+    options.clock_ms = [this] { return clock_ms_ += 1000; };
     auto tray = create_linux_tray(context_, options);
     if (tray) tray_ = std::move(tray).value();
   }
@@ -83,6 +87,8 @@ class XEmbedTray : public ::testing::Test {
   }
 
   std::vector<unsigned char> image_ = test::test_tray_image();
+  test_support::TempDir dir_;
+  std::int64_t clock_ms_ = 0;
   asio::thread_pool pool_;
   std::shared_ptr<test::GlibShell> shell_ = std::make_shared<test::GlibShell>();
   std::shared_ptr<test_support::RecordingPopup> popup_ = std::make_shared<test_support::RecordingPopup>();

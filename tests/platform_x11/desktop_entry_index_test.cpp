@@ -179,6 +179,8 @@ TEST(DesktopEntryIndexTest, AWindowFindsItsEntryByStartupWMClassElseByDesktopId)
   system.write("applications/Notes.desktop", "[Desktop Entry]\nName=Notes (capital)\n");
   system.write("applications/notes.desktop", "[Desktop Entry]\nName=Notes (small)\n");
   system.write("applications/gone.desktop", "[Desktop Entry]\nName=Gone\nHidden=true\n");
+  system.write("applications/Tie.desktop", "[Desktop Entry]\nName=Tie (helper)\nNoDisplay=true\n");
+  system.write("applications/tie.desktop", "[Desktop Entry]\nName=Tie\n");
   DesktopEntryIndex index({home.path() / "applications", system.path() / "applications"});
 
   using S = std::optional<std::string>;
@@ -196,6 +198,8 @@ TEST(DesktopEntryIndexTest, AWindowFindsItsEntryByStartupWMClassElseByDesktopId)
       {"the class before the instance", "Foot", "notes", "foot"},
       {"an id as written before one in another case", "notes", S(), "notes"},
       {"two ids in another case: file-name order", "NOTES", S(), "Notes"},
+      {"two ids in another case: a shown one before a NoDisplay one", "TIE", S(), "tie"},
+      {"an id as written, NoDisplay or not", "Tie", S(), "Tie"},
       {"a Hidden entry", "Gone", "gone", S()},
       {"no entry", "XTerm", "xterm", S()},
       {"no WM_CLASS", S(), S(), S()},
@@ -447,7 +451,7 @@ TEST(ResolveFrontmostApplicationTest, ApplicationIdThenDesktopEntryThenWMClass) 
       {"GTK application id with an entry", {"org.gnome.TextEditor", S(), "gnome-text-editor", "Gnome-text-editor"},
        "Text Editor", "org.gnome.TextEditor"},
       {"GTK id before the KDE desktop file", {"org.example.A", "org.example.B", S(), "A"}, "A", "org.example.A"},
-      {"KDE desktop file without an entry", {S(), "org.kde.konsole", "konsole", "konsole"}, "konsole", "org.kde.konsole"},
+      {"KDE desktop file without an entry", {S(), "org.kde.konsole", "konsole", "konsole"}, "Konsole", "org.kde.konsole"},
       {"KDE desktop file given with its suffix", {S(), "org.gnome.TextEditor.desktop", S(), "X"}, "Text Editor",
        "org.gnome.TextEditor"},
       {"application id without entry or class", {"org.example.Bare", S(), S(), S()}, S(), "org.example.Bare"},
@@ -520,14 +524,14 @@ TEST(ResolveFrontmostApplicationTest, EveryIdentityOfTheWindowIsTested) {
   };
   const std::vector<Row> rows = {
       {"a user's launcher claims a listed class", {S(), S(), "Alacritty", "Alacritty"},
-       "Alacritty (work)", "alacritty-work", true},
+       "Alacritty (work)", "Alacritty", true},
       {"a Hidden entry does not exist", {S(), S(), "cursor", "Cursor"}, "Cursor", "cursor", true},
       {"a Snap entry claims a listed class", {S(), S(), "jetbrains-idea-ce", "jetbrains-idea-ce"},
        "IntelliJ IDEA Community Edition", "intellij-idea-community_intellij-idea-community", true},
       {"a NoDisplay entry loses the tie", {S(), S(), "code", "Code"},
        "Visual Studio Code", "code", true},
       {"a NoDisplay entry alone", {S(), S(), "vscodium", "VSCodium"},
-       "VSCodium - URL Handler", "codium-url-handler", true},
+       "VSCodium - URL Handler", "VSCodium", true},
       {"a Hidden entry found by id",
        {"org.gnome.Nautilus", S(), "org.gnome.Nautilus", "Org.gnome.Nautilus"},
        "Org.gnome.Nautilus", "org.gnome.Nautilus", false},
@@ -535,12 +539,12 @@ TEST(ResolveFrontmostApplicationTest, EveryIdentityOfTheWindowIsTested) {
        {"org.gnome.Terminal", S(), "gnome-terminal-server", "Gnome-terminal"},
        "Terminal", "org.gnome.Terminal", true},
       {"an unlisted GTK id over a listed class", {"org.example.Term", S(), "kitty", "kitty"},
-       "kitty", "org.example.Term", true},
+       "kitty", "kitty", true},
       {"an unlisted KDE desktop file over a listed instance",
        {S(), "org.example.Shell.desktop", "konsole", S()},
-       "konsole", "org.example.Shell", true},
+       "Konsole", "konsole", true},
       {"a listed KDE desktop file", {S(), "org.kde.konsole", "konsole", "konsole"},
-       "konsole", "org.kde.konsole", true},
+       "Konsole", "org.kde.konsole", true},
       {"the file-transfer program called Warp", {"app.drey.Warp", S(), "warp", "Warp"},
        "Warp", "app.drey.Warp", false},
       {"the IDEs' installer", {S(), S(), "jetbrains-toolbox", "jetbrains-toolbox"},

@@ -53,15 +53,17 @@ TEST_F(X11FrontmostTest, ActiveWindowOfAWindowManagerIsReadBack) {
        {"org.gnome.TextEditor", S(), "gnome-text-editor", "Gnome-text-editor"},
        {"Text Editor", "org.gnome.TextEditor", false, false, false}},
       {"KDE desktop file", {S(), "com.jetbrains.CLion", "jetbrains-clion", "jetbrains-clion"},
-       {"jetbrains-clion", "com.jetbrains.CLion", true, true, false}},
+       {"CLion", "com.jetbrains.CLion", true, true, false}},
       {"StartupWMClass of a desktop entry", {S(), S(), "code", "Code"},
        {"Visual Studio Code", "code", true, true, false}},
       {"a launcher claims a listed class", {S(), S(), "Alacritty", "Alacritty"},
-       {"Alacritty (work)", "alacritty-work", true, true, false}},
+       {"Alacritty (work)", "Alacritty", true, true, false}},
       {"WM_CLASS only", {S(), S(), "xterm", "XTerm"}, {"XTerm", "XTerm", false, false, false}},
       {"no identifying property", {}, {"Unknown", S(), false, false, false}},
-      {"bytes that are not UTF-8", {"com.apple.Terminal\xFF", S(), S(), "Caf\xE9"},
-       {"Caf\xEF\xBF\xBD", "com.apple.Terminal\xEF\xBF\xBD", true, true, false}},
+      {"bytes that are not UTF-8", {"org.example.Caf\xFF", S(), S(), "Caf\xE9"},
+       {"Caf\xEF\xBF\xBD", "org.example.Caf\xEF\xBF\xBD", false, false, false}},
+      {"a tool's display name over its class", {"com.apple.Terminal\xFF", S(), S(), "Caf\xE9"},
+       {"Terminal", "com.apple.Terminal\xEF\xBF\xBD", true, true, false}},
   };
   auto source = make_source();
   for (const Row& row : rows) {

@@ -18,18 +18,43 @@ REAL_NODE = shutil.which("node")
 
 # Each stand-in appends its command line to $CALLS.
 STAND_INS = {
+    # The packages named in $MISSING are not installed.
     "dpkg-query": r"""#!/usr/bin/env bash
-for arg; do [[ $arg == -* ]] || echo "ii  $arg"; done
+for arg; do
+  [[ $arg == -* ]] && continue
+  if [[ " $MISSING " == *" $arg "* ]]; then echo "dpkg-query: no packages found matching $arg" >&2; else echo "ii  $arg"; fi
+done
 """,
+    # DPKG=audit: an install was stopped with a package half-configured, which
+    # --audit names; DPKG=journal: stopped where only apt notices (its check
+    # of dpkg's journal); DPKG=*-stuck: --configure -a does not mend it;
+    # DPKG_CONFIGURE=fail: --configure -a fails. $DPKG_DONE marks it mended.
     "dpkg": r"""#!/usr/bin/env bash
-[[ $1 == --print-architecture ]] && echo "${ARCH:-amd64}"
+echo "dpkg $*" >>"$CALLS"
+case "$1" in
+  --print-architecture) echo "${ARCH:-amd64}" ;;
+  --audit)
+    if [[ $DPKG == audit* && ! -e $DPKG_DONE ]]; then
+      echo "The following packages are only half configured, probably due to problems"
+      echo " libfoo               foo library"
+    fi ;;
+  --configure)
+    echo "Processing triggers for libc-bin (2.36-9) ..."
+    if [[ $DPKG_CONFIGURE == fail ]]; then echo "dpkg: error processing package libfoo (--configure):"; exit 1; fi
+    [[ $DPKG == *-stuck ]] || : >"$DPKG_DONE" ;;
+esac
 """,
     # APT=lock: another apt holds the lock for a while; APT=fail: a package
-    # apt does not know, after a screenful of dpkg's output.
+    # apt does not know, after a screenful of dpkg's output. An install dpkg
+    # has not finished stops apt.
     "apt-get": r"""#!/usr/bin/env bash
 echo "apt-get $*" >>"$CALLS"
 for arg; do [[ $arg == -s ]] && { echo "Inst ca-certificates"; echo "Inst libfoo"; echo "Conf libfoo"; exit 0; }; done
 for arg; do [[ $arg == update ]] && exit 0; done
+if [[ -n $DPKG && ! -e $DPKG_DONE ]]; then
+  echo "E: dpkg was interrupted, you must manually run 'dpkg --configure -a' to correct the problem."
+  exit 100
+fi
 if [[ $APT == lock ]]; then
   echo "Waiting for cache lock: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)"
   sleep 1.5
@@ -106,10 +131,10 @@ class Project:
     """A project folder with the real scripts and a page folder that asks for
     no packages; `run` runs a bash line in it with the stand-ins first on PATH."""
 
-    def __init__(self, tmp: Path, node=None):
+    def __init__(self, tmp: Path, node=None, without=()):
         self.dir = tmp / "project"
         (self.dir / "scripts").mkdir(parents=True)
-        for name in ["lib.sh", "test", "web_state.cjs", "packages-build.txt", "packages-test.txt"]:
+        for name in ["lib.sh", "run", "test", "web_state.cjs", "packages-build.txt", "packages-test.txt"]:
             shutil.copy2(ROOT / "scripts" / name, self.dir / "scripts" / name)
         web = self.dir / "web"
         (web / "src").mkdir(parents=True)
@@ -124,21 +149,29 @@ class Project:
         if node:
             stand_ins["node"] = node
         for name, text in stand_ins.items():
+            if name in without:
+                continue
             (self.bin / name).write_text(text)
             (self.bin / name).chmod(0o755)
-        for name in SYSTEM_TOOLS + ([] if node else ["node"]):
+        for name in SYSTEM_TOOLS + ([] if node or "node" in without else ["node"]):
             found = shutil.which(name)
             if found:
                 (self.system / name).symlink_to(found)
         self.calls = tmp / "calls"
         self.calls.touch()
+        self.dpkg_done = tmp / "dpkg-done"
+
+    def not_root(self):
+        """Runs as user dev (uid 1000); there is no sudo on PATH."""
+        (self.bin / "id").write_text('#!/usr/bin/env bash\n[[ $1 == -un ]] && echo dev || echo 1000\n')
+        (self.bin / "id").chmod(0o755)
 
     def run(self, line, **env):
         self.calls.write_text("")
         result = subprocess.run(
             ["bash", "-c", line], cwd=self.dir, capture_output=True, text=True, timeout=120,
             env={"PATH": f"{self.bin}:{self.system}", "HOME": str(self.dir), "CALLS": str(self.calls),
-                 "REAL_NODE": REAL_NODE, **env})
+                 "DPKG_DONE": str(self.dpkg_done), "REAL_NODE": REAL_NODE, **env})
         return result, self.calls.read_text()
 
     def built(self):
@@ -223,17 +256,72 @@ class DebianPackages(unittest.TestCase):
         self.assertIn("install -y --no-install-recommends nodejs", calls)
         self.assertIn("install -y --no-install-recommends libfoo", calls)
 
-    def test_not_root_without_sudo(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            project = Project(Path(tmp))
-            (project.bin / "id").write_text('#!/usr/bin/env bash\n[[ $1 == -un ]] && echo dev || echo 1000\n')
-            (project.bin / "id").chmod(0o755)
-            result, calls = project.run("source scripts/lib.sh; apt_install 'the build' libfoo libbar")
-        self.assertEqual(result.returncode, 1)
-        self.assertNotIn("command not found", result.stderr)
-        self.assertIn("Set-up needs 2 Debian packages for the build: libfoo libbar", result.stderr)
-        self.assertIn("not root and there is no sudo", result.stderr)
-        self.assertEqual(calls, "")
+    def test_an_interrupted_install_is_finished_once(self):
+        finish = "(dpkg --configure -a) ... done"
+        install = "apt-get -q -o DPkg::Lock::Timeout=600 install -y --no-install-recommends libfoo libbar"
+        for name, env, status, shown, installs in [
+            ("dpkg --audit names it beforehand", {"DPKG": "audit"}, 0,
+             [f"dpkg reports an install that was interrupted: finishing it {finish}", "libbar ... done"], 1),
+            ("only apt notices", {"DPKG": "journal"}, 0,
+             [f"apt reports that dpkg was interrupted: finishing it {finish}", "libbar ... done"], 2),
+            ("dpkg --configure -a fails", {"DPKG": "journal", "DPKG_CONFIGURE": "fail"}, 1,
+             ["finishing it (dpkg --configure -a) ... failed (exit 1)", "dpkg: error processing package libfoo"], 1),
+            ("apt still refuses after it", {"DPKG": "audit-stuck"}, 100,
+             [f"dpkg reports an install that was interrupted: finishing it {finish}", "E: dpkg was interrupted"], 1),
+        ]:
+            with self.subTest(name):
+                result, calls, log, log_name = self.install(**env)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                for text in shown:
+                    self.assertIn(text, result.stdout)
+                lines = calls.splitlines()
+                self.assertEqual(lines.count("dpkg --configure -a"), 1, calls)
+                self.assertEqual(lines.count(install), installs, calls)
+                if env["DPKG"].startswith("audit"):
+                    self.assertLess(lines.index("dpkg --configure -a"), lines.index(install), calls)
+                # What dpkg prints while it finishes goes to the log, shown when it fails.
+                self.assertIn("Processing triggers for libc-bin", log)
+                self.assertEqual("Processing triggers" in result.stdout, "DPKG_CONFIGURE" in env)
+
+    def test_a_sound_dpkg_is_left_alone(self):
+        result, calls, _, _ = self.install()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotIn("--configure", calls)
+
+
+class WithoutRoot(unittest.TestCase):
+    """Without root or sudo, set-up names every Debian package the command
+    would install, each step's as that step would install it, and installs
+    none; with nothing to install it goes on."""
+
+    def test_every_package_is_named(self):
+        fresh = {"without": ["node", "npm"]}
+        missing = {"MISSING": "cmake ca-certificates chromium"}
+        for name, line, project_args, env, status, shown in [
+            ("scripts/run on a fresh system", "scripts/run", fresh, missing, 1,
+             ["Set-up needs 4 Debian packages:", "  for the pages' build tools: nodejs npm ca-certificates",
+              "  for the build: cmake\n"]),
+            ("scripts/test on a fresh system", "scripts/test", fresh, missing, 1,
+             ["Set-up needs 5 Debian packages:", "  for the pages' build tools: nodejs npm ca-certificates",
+              "  for the build and the tests: chromium cmake\n"]),
+            ("scripts/test with Node.js in range", "scripts/test", {}, missing, 1,
+             ["Set-up needs 3 Debian packages:", "  for the build and the tests: ca-certificates chromium cmake\n"]),
+            ("npm missing only", "scripts/run", {"without": ["npm"]}, {}, 1,
+             ["Set-up needs 2 Debian packages:", "  for the pages' build tools: npm ca-certificates\n"]),
+            ("a single install", "source scripts/lib.sh; apt_install 'the build' libfoo libbar", {}, {}, 1,
+             ["Set-up needs 2 Debian packages:", "  for the build: libfoo libbar\n"]),
+            ("nothing to install", "scripts/test", {}, {}, 0, ["summary: 90 passed, 0 failed"]),
+        ]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                project = Project(Path(tmp), **project_args)
+                project.not_root()
+                result, calls = project.run(line, **env)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                self.assertNotIn("command not found", result.stderr)
+                for text in shown:
+                    self.assertIn(text, result.stderr if status else result.stdout)
+                self.assertEqual("not root and there is no sudo" in result.stderr, status != 0)
+                self.assertNotIn("apt-get", calls)
 
 
 class NodeForThePages(unittest.TestCase):

@@ -95,6 +95,21 @@ TEST(EmbeddedImagesTest, TrayIconIsABlackGlyphDrawnByAlpha) {
   EXPECT_EQ(TRAY_ICON_RGBA[3], 0) << "the top-left corner lies outside the glyph";
 }
 
+// GTK's symbolic loader (which tray hosts use to recolour the icon) puts the
+// panel's foreground into the fill of every path, rect and circle: a stroke
+// or another kind of shape would keep its own colour.
+TEST(EmbeddedImagesTest, SymbolicTrayIconIsTheCommittedSvgDrawnByFillsAlone) {
+  const std::string svg(TRAY_ICON_SYMBOLIC_SVG.begin(), TRAY_ICON_SYMBOLIC_SVG.end());
+  EXPECT_EQ(Bytes(TRAY_ICON_SYMBOLIC_SVG.begin(), TRAY_ICON_SYMBOLIC_SVG.end()),
+            read_file(ICONS_DIR / (std::string(TRAY_ICON_NAME) + ".svg")));
+  EXPECT_TRUE(svg.starts_with("<svg ")) << svg.substr(0, 40);
+  EXPECT_NE(svg.find("width=\"16\" height=\"16\""), std::string::npos);
+  for (const char* absent : {"stroke", "<polygon", "<ellipse", "<line", "<style", "<image"}) {
+    EXPECT_EQ(svg.find(absent), std::string::npos) << absent;
+  }
+  EXPECT_NE(svg.find("<path"), std::string::npos);
+}
+
 TEST(EmbeddedImagesTest, DefaultWindowIconIs32PixelRgba) {
   ASSERT_EQ(DEFAULT_WINDOW_ICON_RGBA.size(), std::size_t{DEFAULT_WINDOW_ICON_SIZE} * 32 * 4);  // 4,096 bytes
   std::size_t opaque = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "window_tracker/active_window.hpp"
+#include "window_tracker/dev_tool_table.hpp"
 
 namespace fw {
 namespace {

@@ -8,6 +8,7 @@
 #include "app/window_tracker_loop.hpp"
 #include "support/fake_monotonic_clock.hpp"
 #include "util/log.hpp"
+#include "window_tracker/dev_tool_table.hpp"
 
 namespace fw {
 namespace {
@@ -41,6 +42,8 @@ struct World {
   std::map<Dur, Dur> snapshot_lag;        // snapshot taken at this time takes this long
   std::map<Dur, Dur> send_blocks;         // send started at this time takes this long
   Result<void> send_result = success();
+  std::map<Dur, Result<void>> send_result_from;  // what a send answers from this time on
+
 
   std::vector<Dur> snapshots;
   std::vector<Event> events;
@@ -69,7 +72,8 @@ struct World {
       Dur at = clock->elapsed();
       sends.push_back({at, std::move(params)});
       if (auto block = send_blocks.find(at); block != send_blocks.end()) clock->advance(block->second);
-      co_return send_result;
+      auto answer = send_result_from.upper_bound(at);
+      co_return answer == send_result_from.begin() ? send_result : std::prev(answer)->second;
     };
 
     asio::io_context io;
@@ -162,6 +166,53 @@ TEST(WindowTrackerLoopTest, WhenItEmitsAndSends) {
     if (!row.snapshots.empty()) {
       EXPECT_EQ(world.snapshots, row.snapshots) << print(world.snapshots);
     }
+  }
+}
+
+// A line the daemon did not take is not sent: it goes again at the next
+// tick, and the cadence starts from the send that got through.
+TEST(WindowTrackerLoopTest, ALineThatCouldNotBeSentGoesAtTheNextTick) {
+  const ActiveWindow code = app("Code", "com.microsoft.VSCode");
+  const ActiveWindow files = app("Files", "org.gnome.Nautilus");
+  const Result<void> no_stdin = fail("Sidecar stdin not available");
+  const Result<void> broken = fail("Failed to write notification to sidecar: Broken pipe (os error 32)");
+  struct Row {
+    const char* label;
+    std::map<Dur, ActiveWindow> timeline;
+    std::map<Dur, Result<void>> send_result_from;
+    Dur horizon;
+    std::vector<Dur> sends;
+    std::vector<bool> delivered;
+  };
+  const std::vector<Row> rows = {
+      {"the daemon's input is there 2 s after the start", {{0s, code}}, {{0s, no_stdin}, {2s, success()}}, 70s,
+       {0s, 5s, 35s, 65s}, {false, true, true, true}},
+      {"the daemon comes up after three ticks", {{0s, code}}, {{0s, no_stdin}, {12s, success()}}, 50s,
+       {0s, 5s, 10s, 15s, 45s}, {false, false, false, true, true}},
+      {"a switch while the daemon restarts", {{0s, code}, {12s, files}},
+       {{0s, success()}, {14s, no_stdin}, {18s, success()}}, 55s, {0s, 15s, 20s, 50s},
+       {true, false, true, true}},
+      {"a write that fails once", {{0s, code}}, {{0s, success()}, {29s, broken}, {31s, success()}}, 70s, {0s, 30s, 35s, 65s},
+       {true, false, true, true}},
+      // The daemon never took the Files line; back in Code, the last line
+      // it took is still true, and the repeat is due 30 s after it.
+      {"a change undone while the daemon is away", {{0s, code}, {12s, files}, {17s, code}},
+       {{0s, success()}, {14s, no_stdin}, {22s, success()}}, 40s, {0s, 15s, 20s, 30s},
+       {true, false, false, true}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    World world;
+    world.timeline = row.timeline;
+    world.send_result_from = row.send_result_from;
+    world.run(row.horizon);
+    EXPECT_EQ(world.send_times(), row.sends) << print(world.send_times());
+    std::vector<bool> delivered;
+    for (const Send& send : world.sends) {
+      auto answer = std::prev(row.send_result_from.upper_bound(send.at));
+      delivered.push_back(answer->second.ok());
+    }
+    EXPECT_EQ(delivered, row.delivered);
   }
 }
 

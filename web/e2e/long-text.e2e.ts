@@ -7,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { longTextScenario } from './scenarios';
 import { ok, OUTPUT, openPage, type Scenario, usePagesUnderTest } from './support';
+import { tooltipProblems } from './tooltip';
 
 const env = usePagesUnderTest();
 
@@ -225,8 +226,8 @@ async function expandAll(page: Page): Promise<boolean> {
 
 /**
  * Elements wider inside than out, other than texts cut with an ellipsis and
- * the timeline's track, which clips its bars: the layer that holds them may
- * reach past the track's end.
+ * the timeline's track, which clips its bars: a bar may reach past the
+ * track's end.
  */
 function overflowingBoxes(widerContent: string | undefined): string[] {
   const found: string[] = [];
@@ -289,117 +290,6 @@ function namedProblems(named: Named[]): string[] {
       }
     }
   }
-  return problems;
-}
-
-/**
- * Where the timeline's track is put before its bars are hovered: scrolled
- * into view, with the track at the top or at the bottom of what its
- * scrolling box shows, and with that box scrolled to its end.
- */
-type TrackPlace = 'in view' | 'at the top' | 'at the bottom' | 'scrolled to the end';
-const TRACK_PLACES: TrackPlace[] = ['in view', 'at the top', 'at the bottom', 'scrolled to the end'];
-
-/**
- * Scrolls the box that scrolls the track so that the track stands at
- * `where`; tells whether the track can be seen there (scrolled to its end,
- * a long page leaves it out of sight).
- */
-function putTrack(where: TrackPlace): boolean {
-  const track = document.querySelector<HTMLElement>('[data-testid=timeline-track]')!;
-  let scroller = track.parentElement;
-  while (scroller && !(getComputedStyle(scroller).overflowY === 'auto' && scroller.scrollHeight > scroller.clientHeight)) {
-    scroller = scroller.parentElement;
-  }
-  if (!scroller) return true;
-  const box = scroller.getBoundingClientRect();
-  const bar = track.getBoundingClientRect();
-  const shift = {
-    'in view': 0,
-    'at the top': bar.top - box.top - 2,
-    'at the bottom': bar.bottom - box.bottom + 2,
-    'scrolled to the end': scroller.scrollHeight,
-  }[where];
-  scroller.scrollTop += shift;
-  const moved = track.getBoundingClientRect();
-  return moved.top >= box.top && moved.bottom <= box.bottom;
-}
-
-/**
- * What is wrong with the tooltip now shown: it must lie wholly inside the
- * part of the window that shows it (the window cut by every box that clips
- * it), keep the block's label inside itself, and make nothing scroll
- * sideways.
- */
-function tooltipPlaceProblems(): string[] {
-  const out: string[] = [];
-  const el = document.querySelector<HTMLElement>('[role=tooltip]')!;
-  const tip = el.getBoundingClientRect();
-  const seen = { left: 0, top: 0, right: document.documentElement.clientWidth, bottom: document.documentElement.clientHeight };
-  for (let up = el.parentElement; up; up = up.parentElement) {
-    const style = getComputedStyle(up);
-    const box = up.getBoundingClientRect();
-    if (style.overflowX !== 'visible') {
-      seen.left = Math.max(seen.left, box.left + up.clientLeft);
-      seen.right = Math.min(seen.right, box.left + up.clientLeft + up.clientWidth);
-    }
-    if (style.overflowY !== 'visible') {
-      seen.top = Math.max(seen.top, box.top + up.clientTop);
-      seen.bottom = Math.min(seen.bottom, box.top + up.clientTop + up.clientHeight);
-    }
-  }
-  const r = (n: number) => Math.round(n);
-  if (tip.left < seen.left - 0.5 || tip.right > seen.right + 0.5 || tip.top < seen.top - 0.5 || tip.bottom > seen.bottom + 0.5) {
-    out.push(
-      `tooltip at ${r(tip.left)}..${r(tip.right)} x ${r(tip.top)}..${r(tip.bottom)}, ` +
-        `outside the visible ${r(seen.left)}..${r(seen.right)} x ${r(seen.top)}..${r(seen.bottom)}`,
-    );
-  }
-  const width = document.documentElement.clientWidth;
-  if (document.documentElement.scrollWidth !== width) out.push(`page ${document.documentElement.scrollWidth} wide`);
-  // A tooltip may stand out of its card, but no box may come to scroll sideways.
-  for (const box of Array.from(document.querySelectorAll<HTMLElement>('body *'))) {
-    const { overflowX } = getComputedStyle(box);
-    if ((overflowX === 'auto' || overflowX === 'scroll') && box.scrollWidth > box.clientWidth + 1) {
-      out.push(`${box.tagName.toLowerCase()} scrolls sideways: ${box.scrollWidth} > ${box.clientWidth}`);
-    }
-  }
-  const label = document.querySelector('[data-testid=tooltip-label]')!.getBoundingClientRect();
-  if (label.left < tip.left - 0.5 || label.right > tip.right + 0.5) out.push('label runs out of the tooltip');
-  return out;
-}
-
-/**
- * Hovers every bar of the timeline in turn, with the track at each of its
- * places: its tooltip, with the block's whole label, stays inside what the
- * window shows of the page.
- */
-async function tooltipProblems(page: Page, name: string): Promise<string[]> {
-  const problems: string[] = [];
-  const bars = page.getByTestId('timeline-bar');
-  const count = await bars.count();
-  if (count === 0) return ['no timeline bars'];
-  for (const where of TRACK_PLACES) {
-    await page.mouse.move(0, 0);
-    await bars.first().scrollIntoViewIfNeeded();
-    if (!(await page.evaluate(putTrack, where))) continue;
-    for (let i = 0; i < count; i++) {
-      const box = await bars.nth(i).boundingBox();
-      if (!box) continue;
-      // The middle of the bar's visible part: later bars lie above earlier ones.
-      await page.mouse.move(box.x + Math.min(box.width / 2, 2), box.y + box.height / 2);
-      const tip = page.getByRole('tooltip');
-      if (!(await tip.count())) {
-        problems.push(`${where}, bar ${i}: no tooltip`);
-        continue;
-      }
-      if (i === 0 || i === count - 1) {
-        await page.screenshot({ path: join(OUTPUT, `${name}-tooltip-${where.replaceAll(' ', '-')}-${i}.png`) });
-      }
-      problems.push(...(await page.evaluate(tooltipPlaceProblems)).map((p) => `${where}, bar ${i}: ${p}`));
-    }
-  }
-  await page.mouse.move(0, 0);
   return problems;
 }
 

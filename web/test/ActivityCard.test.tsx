@@ -1,10 +1,11 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ActivityCard } from '../src/activity/ActivityCard';
-import { barPlace, blockTrack, idleGapMinutes, runTrack, type Track, tooltipLeft, trackSpan } from '../src/activity/layout';
+import { barPlace, blockTrack, idleGapMinutes, keptSpan, runTrack, type Track, tooltipLeft, trackSpan } from '../src/activity/layout';
 import type { DayActivityRun, SessionsWithBlocksResponse } from '../src/data/types';
 import { block, session } from './fixtures';
+import { layOut, useFakeResizeObserver } from './resizeObserver';
 
 const NOW = Date.parse('2024-03-05T16:00:00Z');
 const at = (minutesAgo: number) => new Date(NOW - minutesAgo * 60000).toISOString();
@@ -64,6 +65,41 @@ describe('track layout', () => {
     expect(track.first).toBe(NOW - 40 * 60000);
     expect(trackSpan(track, NOW)).toBe(40 * 60000);
     expect(places(track, NOW).map(([left]) => left)).toEqual([75, 0]);
+  });
+
+  // A day whose span ends now, drawn poll by poll for an hour: each drawing
+  // keeps the span of the one before or takes the new one (keptSpan). Every
+  // edge stays within a device pixel of its exact place, less the two layout
+  // units (1/64 CSS px each) that the browser may add in turning percent
+  // into its own unit.
+  it.each([
+    [300, 1],
+    [294, 0.5],
+    [641.5, 1 / 1.5],
+    [1000, 0.8],
+  ])('keeps every edge of a %s px track within a device pixel of %s px, polls apart', (width, pixel) => {
+    const frame = { width, pixel };
+    const track = blockTrack([timed(510, 506), timed(455, 454.9), timed(388, 300), timed(142, 141.5), timed(1.5, 0)]);
+    let kept: number | null = null;
+    let farthest = 0;
+    for (let poll = 0; poll < 720; poll++) {
+      const exact = trackSpan(track, NOW + poll * 5000);
+      const span = keptSpan(kept, exact, frame);
+      kept = span;
+      for (const bar of track.bars) {
+        const drawn = barPlace(bar, track.first, span, frame);
+        const right = barPlace(bar, track.first, exact);
+        for (const [a, b] of [
+          [drawn.left, right.left],
+          [drawn.left + drawn.width, right.left + right.width],
+        ]) {
+          if (b <= 100) farthest = Math.max(farthest, (Math.abs(a - b) / 100) * width);
+        }
+      }
+    }
+    expect(farthest).toBeLessThanOrEqual(pixel - 2 / 64 + 1e-9);
+    // Kept at times, or the bound says nothing.
+    expect(farthest).toBeGreaterThan(pixel / 2);
   });
 
   it.each([
@@ -253,45 +289,62 @@ describe('ActivityCard', () => {
   // Before the track's width is known (and where ResizeObserver is missing)
   // the bars keep their places on the track's scale, and the layer's width
   // follows the span as it grows.
-  it('narrows the layer with every poll while the width is unknown', () => {
+  // Of two blocks with one id the second is hovered; the next poll changes
+  // the blocks around them. The poller matches list items by id, so only
+  // the first of the two can keep its value: the second comes as a copy.
+  describe('the second of two blocks with one id, hovered across a poll', () => {
+    const x = timed(60, 55, { id: 'x', canonical_repo_name: 'acme/before' });
+    const first = timed(50, 45, { id: 'a', canonical_repo_name: 'acme/alpha' });
+    const second = timed(30, 20, { id: 'a', canonical_repo_name: 'acme/beta' });
+    const y = timed(58, 57, { id: 'y', canonical_repo_name: 'acme/inserted' });
+    it.each([
+      // name, the blocks of the next poll, the bars then
+      ['a block inserted before the pair', [x, y, first, second], ['0.4', '0.4', '0.4', '1 raised']],
+      ['the block before the pair removed', [first, second], ['0.4', '1 raised']],
+      ['the first of the pair removed', [x, second], ['0.4', '1 raised']],
+    ] as const)('%s', async (_, next, looks) => {
+      const user = userEvent.setup();
+      const day = (blocks: readonly ReturnType<typeof block>[]) => fresh([session({ work_blocks: [...blocks] })]);
+      const view = render(<ActivityCard runs={[]} todayActivity={day([x, first, second])} defaultExpanded={false} />);
+      await user.hover(screen.getAllByTestId('timeline-bar')[2]);
+      expect(within(screen.getByRole('tooltip')).getByTestId('tooltip-label')).toHaveTextContent('beta');
+
+      const copies = next.map((b) => (b === second ? structuredClone(b) : b));
+      view.rerender(<ActivityCard runs={[]} todayActivity={day(copies)} defaultExpanded={false} />);
+      expect(screen.getAllByTestId('timeline-bar').map(look)).toEqual(looks);
+      expect(within(screen.getByRole('tooltip')).getByTestId('tooltip-label')).toHaveTextContent('beta');
+      // It is followed on from there: a poll that repeats the answer keeps it.
+      view.rerender(<ActivityCard runs={[]} todayActivity={day(copies)} defaultExpanded={false} />);
+      expect(within(screen.getByRole('tooltip')).getByTestId('tooltip-label')).toHaveTextContent('beta');
+    });
+  });
+
+  // Before the track has been measured (and where ResizeObserver is
+  // missing) the bars stand at their plain share of the span.
+  it('lays the bars out in plain percent of the span until the track is measured', () => {
     // 600 minutes from the first start to now; the last block ends 60 minutes ago.
     const today = fresh([session({ work_blocks: [timed(600, 540, { id: 'a' }), timed(120, 60, { id: 'b' })] })]);
     const view = render(<ActivityCard runs={[]} todayActivity={today} defaultExpanded={false} />);
-    const layer = () => parseFloat((screen.getByTestId('timeline-track').firstElementChild as HTMLElement).style.width);
-    const first = layer();
+    const places = () =>
+      screen.getAllByTestId('timeline-bar').map((bar) => [parseFloat(bar.style.left), parseFloat(bar.style.width)]);
+    expect(places()).toEqual([
+      [0, 10],
+      [80, 10],
+    ]);
     vi.setSystemTime(NOW + 180000);
     view.rerender(<ActivityCard runs={[]} todayActivity={today} defaultExpanded={false} />);
     // The span grew from 600 to 603 minutes.
-    expect(layer()).toBeCloseTo((first * 600) / 603, 9);
+    const [[aLeft, aWidth], [bLeft, bWidth]] = places();
+    expect([aLeft, bLeft]).toEqual([0, (480 / 603) * 100]);
+    expect(aWidth).toBeCloseTo((60 / 603) * 100, 9);
+    expect(bWidth).toBeCloseTo((60 / 603) * 100, 9);
   });
 
   // The browser lays the track out 300 px wide at one device pixel per CSS
   // pixel. On an idle day the span ends now and grows with every poll; a bar
   // is drawn anew only once one of its edges crosses a pixel.
   describe('a poll on a track of known width', () => {
-    const observers = new Set<{ notify: ResizeObserverCallback }>();
-    class FakeResizeObserver {
-      notify: ResizeObserverCallback;
-      constructor(notify: ResizeObserverCallback) {
-        this.notify = notify;
-      }
-      observe() {
-        observers.add(this);
-      }
-      unobserve() {}
-      disconnect() {
-        observers.delete(this);
-      }
-    }
-    const layOut = (width: number) =>
-      act(() => {
-        for (const o of observers) o.notify([{ contentRect: { width } } as ResizeObserverEntry], o as unknown as ResizeObserver);
-      });
-    beforeEach(() => vi.stubGlobal('ResizeObserver', FakeResizeObserver));
-    afterEach(() => {
-      vi.unstubAllGlobals();
-      observers.clear();
-    });
+    useFakeResizeObserver();
 
     // 600 minutes from the first start to now; a 1 s block is drawn at the narrowest width.
     const blocks = [timed(600, 540, { id: 'a' }), timed(300, 240, { id: 'b' }), timed(420, 420 - 1 / 60, { id: 'c' }), timed(120, 60, { id: 'd' })];

@@ -13,6 +13,7 @@ import { SessionsPage } from '../src/sessions/SessionsPage';
 import { PopupView } from '../src/views/PopupView';
 import { block, session, stream } from './fixtures';
 import { installMockBridge } from './mockBridge';
+import { layOut, useFakeResizeObserver } from './resizeObserver';
 
 // Each of these runs once for every drawing of the part that calls it: a
 // block row orders its streams, a bar takes its place, a stream chip its label.
@@ -107,6 +108,7 @@ function drawn() {
 }
 
 describe('a poll draws again what changed', () => {
+  useFakeResizeObserver();
   beforeEach(() => {
     answer = day();
     install();
@@ -140,6 +142,9 @@ describe('a poll draws again what changed', () => {
     render(<HomePage />);
     await settle();
     expect(drawn()).toMatchObject({ bars: 4, chips: 3 }); // three active streams
+    // The browser lays the track out: the bars move onto its pixels.
+    layOut(600);
+    drawn();
     answer = day(change);
     await poll();
     expect(drawn()).toMatchObject(expected);

@@ -10,6 +10,7 @@
 
 #include "files/text_file.hpp"
 #include "util/ascii_case.hpp"
+#include "util/log.hpp"
 
 namespace fw {
 namespace {
@@ -62,9 +63,14 @@ std::optional<fs::path> home_dir() {
   return std::nullopt;
 }
 
+// No real desktop entry comes near the settings files' limit; a larger
+// file would hold up the snapshot that reads it whole.
+constexpr std::uint64_t desktop_entry_size_limit = SETTINGS_FILE_SIZE_LIMIT;
+
 std::optional<std::string> read_file(const fs::path& path) {
-  // A FIFO or a device named like an entry must not hold the tracker's thread.
-  auto text = read_regular_file(path);
+  // A FIFO or a device named like an entry must not hold the tracker's
+  // thread; a file that grows past the limit while it is read is left too.
+  auto text = read_regular_file(path, SizeLimit::settings_file);
   if (!text) return std::nullopt;
   return std::move(*text);
 }
@@ -236,17 +242,27 @@ void DesktopEntryIndex::scan_folder(const fs::path& dir, const std::string& id_p
 
 void DesktopEntryIndex::add_entry(const fs::path& file, std::string id) {
   if (by_id_.count(id)) return;  // shadowed by an earlier folder
-  stamps_.emplace_back(file, stamp_of(file));
+  const Stamp stamp = stamp_of(file);
+  stamps_.emplace_back(file, stamp);
+  if (stamp.size > desktop_entry_size_limit) {
+    log_line("[window_tracker] Skipped desktop entry larger than 1 MiB: " + file.string());
+    return;
+  }
   std::optional<std::string> text = read_file(file);
   if (!text) return;
   std::optional<DesktopEntry> entry = parse_desktop_entry(id, *text);
   if (!entry) return;
   if (!entry->hidden) {
-    if (entry->startup_wm_class && !entry->startup_wm_class->empty()) {
-      auto [it, added] = id_by_wm_class_.emplace(*entry->startup_wm_class, id);
+    // A displayed entry wins a tie over a NoDisplay one (an editor's URL
+    // handler names the editor's class too), else the first one keeps it.
+    auto claim = [&](std::unordered_map<std::string, std::string>& names, std::string name) {
+      auto [it, added] = names.emplace(std::move(name), id);
       if (!added && by_id_.at(it->second).no_display && !entry->no_display) it->second = id;
+    };
+    if (entry->startup_wm_class && !entry->startup_wm_class->empty()) {
+      claim(id_by_wm_class_, *entry->startup_wm_class);
     }
-    id_by_lower_id_.emplace(ascii_lower(id), id);
+    claim(id_by_lower_id_, ascii_lower(id));
   }
   by_id_.emplace(std::move(id), std::move(*entry));
 }

@@ -42,7 +42,8 @@ std::vector<std::filesystem::path> xdg_application_dirs();
 // a user deletes a system entry. When several entries name the same
 // StartupWMClass, a displayed entry wins over a NoDisplay one (an editor's
 // URL handler names the editor's class too), else the first in folder and
-// file-name order. Safe to use from several threads.
+// file-name order. An entry file larger than 1 MiB is skipped unread, with
+// a log line. Safe to use from several threads.
 class DesktopEntryIndex {
  public:
   explicit DesktopEntryIndex(std::vector<std::filesystem::path> application_dirs);
@@ -56,8 +57,8 @@ class DesktopEntryIndex {
   // instance: the one whose StartupWMClass equals the class, else the
   // instance; when no StartupWMClass claims the window, the one whose
   // desktop id equals the class, else the instance, ASCII case aside (an id
-  // as written before one in another case; then folder and file-name
-  // order). Many applications name their entry after their class and write
+  // as written before one in another case; then a displayed entry before a
+  // NoDisplay one; then folder and file-name order). Many applications name their entry after their class and write
   // no StartupWMClass (dev.zed.Zed.desktop for the class "dev.zed.Zed",
   // kitty.desktop for "kitty").
   struct WindowEntries {

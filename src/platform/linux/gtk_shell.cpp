@@ -6,14 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <future>
-#include <thread>
 #include <utility>
 
 #include "app/page_origin.hpp"
-#include "app/popup_blur.hpp"
 #include "platform/linux/gobject_util.hpp"
+#include "platform/linux/popup_blur_thread.hpp"
 #include "util/log.hpp"
-#include "util/time_format.hpp"
 
 namespace fw::gtk {
 namespace {
@@ -200,17 +198,11 @@ Result<void> GtkShell::precreate_popup() {
 
 void GtkShell::on_popup_focus(WebWindow& popup, bool focused) {
   log_line(std::string("[ferrowatch] popup focused=") + bool_text(focused));
-  if (focused) return;
-  auto* window = static_cast<GtkWindow*>(g_object_ref(popup.window()));
-  std::thread([window] {
-    BlurPorts ports;
-    ports.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
-    ports.now = [] { return now_ms(); };
-    ports.last_toggle = [] { return LAST_TOGGLE_MS.load(std::memory_order_relaxed); };
-    ports.hide_popup = [window] { invoke_on_main([window] { gtk_widget_hide(GTK_WIDGET(window)); }); };
-    hide_popup_after_blur(ports);
-    invoke_on_main([window] { g_object_unref(window); });
-  }).detach();
+  if (focused) {
+    mark_popup_focused(popup.window());
+  } else {
+    start_popup_blur_thread(popup.window());
+  }
 }
 
 bool GtkShell::exists() { return find_window(POPUP_LABEL) != nullptr; }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
+
+#include "window_tracker/dev_tool_table.hpp"
 
 namespace fw {
 namespace {
@@ -58,19 +61,33 @@ FrontmostApplication resolve_frontmost_application(const X11WindowIdentity& wind
     entry = class_entry;
     app.bundle_id = entry ? std::optional<std::string>(entry->id) : class_name;
   }
-  app.localized_name = entry && entry->name ? entry->name : class_name;
 
   // Every name the window goes by is tested, not only the one reported: a
   // user's own launcher that claims a terminal's class must not hide it.
-  for (const std::optional<std::string>& identity :
-       {window.gtk_application_id, kde_desktop_id,
-        class_entry ? std::optional<std::string>(class_entry->id) : std::nullopt, window.wm_class,
-        window.wm_instance}) {
-    if (!identity || identity == app.bundle_id) continue;
-    if (std::find(app.other_identities.begin(), app.other_identities.end(), *identity) ==
+  const std::optional<std::string> names[] = {
+      window.gtk_application_id, kde_desktop_id,
+      class_entry ? std::optional<std::string>(class_entry->id) : std::nullopt, window.wm_class,
+      window.wm_instance};
+  // The daemon books a development tool's time under the tool that the
+  // bundle identifier names: a tool known by another of the window's names
+  // is reported under that name, so that a launcher's own file name, folder
+  // or Name does not start a key of its own.
+  const DevTool* tool = app.bundle_id ? dev_tool_named(*app.bundle_id) : nullptr;
+  for (std::size_t i = 0; app.bundle_id && !tool && i < std::size(names); ++i) {
+    if (names[i] && (tool = dev_tool_named(*names[i]))) app.bundle_id = names[i];
+  }
+  for (const std::optional<std::string>& name : names) {
+    if (!name || name == app.bundle_id) continue;
+    if (std::find(app.other_identities.begin(), app.other_identities.end(), *name) ==
         app.other_identities.end()) {
-      app.other_identities.push_back(*identity);
+      app.other_identities.push_back(*name);
     }
+  }
+  // A window class is no name to show when the tool has one.
+  if (entry && entry->name) {
+    app.localized_name = entry->name;
+  } else {
+    app.localized_name = tool ? std::optional<std::string>(std::string(tool->display_name)) : class_name;
   }
   return app;
 }

@@ -34,10 +34,14 @@ struct LinuxSessionConfig {
 // else _KDE_NET_WM_DESKTOP_FILE (without a trailing ".desktop", so that it
 // is a desktop id like the others), else the id of the desktop entry that
 // the WM_CLASS leads to (DesktopEntryIndex::find_for_window), else the
-// WM_CLASS class (the instance when the class is missing or empty). The
-// name is that desktop entry's Name, else the same WM_CLASS part. The other
-// names read (those ids, the entry of the WM_CLASS, the WM_CLASS class and
-// instance) are handed on as its other identities.
+// WM_CLASS class (the instance when the class is missing or empty). When
+// that names no development tool but another of the names read does (those
+// ids, the entry of the WM_CLASS, the WM_CLASS class and instance), the
+// first such name is the bundle identifier instead: a tool is reported
+// under a name that names it, whatever launcher it came through. The name
+// is that desktop entry's Name, else the tool's display name, else the same
+// WM_CLASS part. The names read besides the bundle identifier are handed on
+// as its other identities.
 FrontmostApplication resolve_frontmost_application(const X11WindowIdentity& window,
                                                    DesktopEntryIndex& entries);
 

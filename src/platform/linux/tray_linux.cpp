@@ -3,6 +3,8 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include "platform/linux/desktop_shade.hpp"
+#include "platform/linux/tray_icon_folder.hpp"
 #include "platform/linux/tray_menus.hpp"
 #include "platform/linux/tray_screen.hpp"
 #include "platform/linux/tray_sni.hpp"
@@ -35,9 +37,32 @@ std::vector<std::uint8_t> argb_to_rgba(const std::vector<std::uint8_t>& argb) {
   return rgba;
 }
 
+// GTK's tray icon looks the symbolic icon up in the default icon theme.
+void add_icon_search_path(const std::string& folder) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  gchar** paths = nullptr;
+  gint count = 0;
+  gtk_icon_theme_get_search_path(theme, &paths, &count);
+  bool known = false;
+  for (gint i = 0; i < count; ++i) known = known || folder == paths[i];
+  g_strfreev(paths);
+  if (!known) gtk_icon_theme_append_search_path(theme, folder.c_str());
+}
+
+std::int64_t desktop_double_click_ms() {
+  gint ms = 400;  // GTK's default
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_get(settings, "gtk-double-click-time", &ms, nullptr);
+  }
+  return ms;
+}
+
 }  // namespace
 
-LinuxTray::LinuxTray(TrayContext context) : controller_(std::move(context), &work_area_at) {}
+LinuxTray::LinuxTray(TrayContext context, const LinuxTrayOptions& options)
+    : controller_(std::move(context), &work_area_at),
+      clock_ms_(options.clock_ms ? options.clock_ms : [] { return g_get_monotonic_time() / 1000; }),
+      clicks_(options.double_click_ms > 0 ? options.double_click_ms : desktop_double_click_ms()) {}
 
 LinuxTray::~LinuxTray() = default;
 
@@ -56,8 +81,11 @@ void LinuxTray::on_activate(int x, int y) {
   if ((x == 0 && y == 0) || !point_on_any_monitor(at.x, at.y)) {
     if (auto pointer = pointer_position()) at = *pointer;
   }
-  controller_.on_tray_icon_event(
-      {TrayIconEventKind::click, MouseButton::left, ButtonState::up, IconRect{at.x, at.y, 0, 0}});
+  on_left_click(IconRect{at.x, at.y, 0, 0});
+}
+
+void LinuxTray::on_left_click(IconRect rect) {
+  controller_.on_tray_icon_event({clicks_.classify(clock_ms_()), MouseButton::left, ButtonState::up, rect});
 }
 
 void LinuxTray::on_watcher_changed(bool registered) {
@@ -88,39 +116,65 @@ Result<std::shared_ptr<LinuxTray>> create_linux_tray(TrayContext context, LinuxT
                     : "No session bus and no X11 display for an XEmbed tray");
   }
 
-  std::shared_ptr<LinuxTray> tray(new LinuxTray(std::move(context)));
+  std::shared_ptr<LinuxTray> tray(new LinuxTray(std::move(context), options));
   auto choice = [raw = tray.get()](const std::string& id) { raw->on_menu_choice(id); };
-  std::vector<std::uint8_t> argb = tray_icon_argb32_with_halo(options.icon_rgba, options.icon_size);
   if (display) tray->gtk_menu_ = std::make_unique<GtkTrayMenu>(choice);
-  if (xembed) {
-    LinuxTray* raw = tray.get();
-    XEmbedIcon::Handlers handlers{
-        [raw](IconRect rect) {
-          raw->controller_.on_tray_icon_event(
-              {TrayIconEventKind::click, MouseButton::left, ButtonState::up, rect});
-        },
-        [raw] {
-          if (raw->gtk_menu_) raw->gtk_menu_->popup_at_pointer();
-        }};
-    tray->xembed_ = std::make_unique<XEmbedIcon>(argb_to_rgba(argb), options.icon_size, std::move(handlers));
-    tray->xembed_->set_visible(!watcher);
-  }
+  tray->glyph_rgba_.assign(options.icon_rgba.begin(), options.icon_rgba.end());
+  tray->glyph_size_ = options.icon_size;
+  // Without the folder the hosts get the pixels alone.
+  auto folder = write_tray_icon_folder(TRAY_ICON_SYMBOLIC_SVG, TRAY_ICON_NAME,
+                                       options.icon_folder.empty() ? default_tray_icon_folder() : options.icon_folder);
+  if (folder) tray->icon_folder_ = std::move(folder).value();
+  LinuxTray* raw = tray.get();
+  tray->shade_ = std::make_unique<DesktopShade>(bus, [raw](PanelShade shade) { raw->on_shade_changed(shade); });
+  if (xembed) tray->add_xembed_icon(watcher);
   if (bus) {
     tray->dbus_menu_ = std::make_unique<DbusMenuExport>("/MenuBar", choice);
-    LinuxTray* raw = tray.get();
-    StatusNotifierItem::Handlers handlers{
-        [raw](int x, int y) { raw->on_activate(x, y); },
-        [raw](int, int) {
-          if (raw->gtk_menu_) raw->gtk_menu_->popup_at_pointer();
-        },
-        [raw](bool registered) { raw->on_watcher_changed(registered); }};
-    auto item = StatusNotifierItem::create(bus, std::move(argb), options.icon_size, std::move(handlers));
+    auto item = tray->add_status_notifier_item(bus);
     if (!item && !xembed) return std::move(item).take_error();
-    if (item) tray->item_ = std::move(item).value();
   }
   (void)tray->set_menu(tray_menu_items(TrackingAction::pause));
   tray->controller_.attach_menu_host(tray);
   return tray;
+}
+
+std::vector<std::uint8_t> LinuxTray::pixmap_for(PanelShade shade) const {
+  return tray_icon_argb32_for_panel(glyph_rgba_, glyph_size_, shade);
+}
+
+void LinuxTray::on_shade_changed(PanelShade shade) {
+  std::vector<std::uint8_t> argb = pixmap_for(shade);
+  if (xembed_) xembed_->set_pixels(argb_to_rgba(argb));
+  if (item_) item_->set_pixmap(std::move(argb));
+}
+
+void LinuxTray::add_xembed_icon(bool watcher) {
+  std::string name;
+  if (!icon_folder_.empty()) {
+    add_icon_search_path(icon_folder_);
+    name = TRAY_ICON_NAME;
+  }
+  XEmbedIcon::Handlers handlers{[this](IconRect rect) { on_left_click(rect); },
+                                [this] {
+                                  if (gtk_menu_) gtk_menu_->popup_at_pointer();
+                                }};
+  xembed_ = std::make_unique<XEmbedIcon>(argb_to_rgba(pixmap_for(shade_->shade())), glyph_size_, std::move(name),
+                                         std::move(handlers));
+  xembed_->set_visible(!watcher);
+}
+
+Result<void> LinuxTray::add_status_notifier_item(GDBusConnection* bus) {
+  StatusNotifierItem::Handlers handlers{[this](int x, int y) { on_activate(x, y); },
+                                        [this](int, int) {
+                                          if (gtk_menu_) gtk_menu_->popup_at_pointer();
+                                        },
+                                        [this](bool registered) { on_watcher_changed(registered); }};
+  StatusNotifierIcon icon{pixmap_for(shade_->shade()), glyph_size_,
+                          icon_folder_.empty() ? std::string() : std::string(TRAY_ICON_NAME), icon_folder_};
+  auto item = StatusNotifierItem::create(bus, std::move(icon), std::move(handlers));
+  if (!item) return std::move(item).take_error();
+  item_ = std::move(item).value();
+  return success();
 }
 
 Result<std::string> build_tray(TrayContext context) {

@@ -10,11 +10,16 @@
 // loop (GLib's default main context).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <gio/gio.h>
+
+#include "tray/click_pairing.hpp"
+#include "tray/panel_shade.hpp"
 #include "tray/tray_context.hpp"
 #include "tray/tray_controller.hpp"
 #include "tray/tray_menu.hpp"
@@ -28,10 +33,19 @@ struct LinuxTrayOptions {
   std::uint32_t icon_size = 44;
   // Whether an XEmbed icon may stand in while no watcher is present.
   bool allow_xembed = true;
+  // Milliseconds of a monotonic clock for telling double clicks; unset
+  // means GLib's monotonic time.
+  std::function<std::int64_t()> clock_ms;
+  // The double-click time; 0 means the desktop's (gtk-double-click-time).
+  std::int64_t double_click_ms = 0;
+  // Where the symbolic icon is written for hosts that load it by name;
+  // empty means default_tray_icon_folder().
+  std::string icon_folder;
 };
 
 class StatusNotifierItem;
 class DbusMenuExport;
+class DesktopShade;
 class GtkTrayMenu;
 class XEmbedIcon;
 
@@ -50,16 +64,31 @@ class LinuxTray : public TrayMenuHost {
   bool registered_with_watcher() const { return registered_; }
   XEmbedIcon* xembed_icon() const { return xembed_.get(); }
   GtkTrayMenu* popup_menu() const { return gtk_menu_.get(); }
+  // The folder named as IconThemePath; empty when it could not be written.
+  const std::string& icon_folder() const { return icon_folder_; }
 
  private:
   friend Result<std::shared_ptr<LinuxTray>> create_linux_tray(TrayContext, LinuxTrayOptions);
-  explicit LinuxTray(TrayContext context);
+  LinuxTray(TrayContext context, const LinuxTrayOptions& options);
   void on_activate(int x, int y);
+  // A left click on the icon, from either kind of tray.
+  void on_left_click(IconRect rect);
   void on_watcher_changed(bool registered);
   void on_menu_choice(const std::string& id);
+  // The pixels of the glyph for a panel of that shade: ARGB32 for the item.
+  std::vector<std::uint8_t> pixmap_for(PanelShade shade) const;
+  void on_shade_changed(PanelShade shade);
+  void add_xembed_icon(bool watcher);
+  Result<void> add_status_notifier_item(GDBusConnection* bus);
 
   TrayController controller_;
+  std::function<std::int64_t()> clock_ms_;
+  ClickPairing clicks_;
   bool registered_ = false;
+  std::vector<std::uint8_t> glyph_rgba_;
+  std::uint32_t glyph_size_ = 0;
+  std::string icon_folder_;
+  std::unique_ptr<DesktopShade> shade_;
   std::unique_ptr<DbusMenuExport> dbus_menu_;
   std::unique_ptr<GtkTrayMenu> gtk_menu_;
   std::unique_ptr<XEmbedIcon> xembed_;

@@ -52,21 +52,19 @@ GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"),
 
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, std::vector<std::uint8_t> argb,
-                                       std::uint32_t size, Handlers handlers)
+StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, StatusNotifierIcon icon, Handlers handlers)
     : bus_(G_DBUS_CONNECTION(g_object_ref(bus))),
-      argb_(std::move(argb)),
-      size_(size),
+      icon_(std::move(icon)),
       handlers_(std::move(handlers)),
       cancellable_(g_cancellable_new()) {
   bus_name_ = "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" +
               std::to_string(next_item_number.fetch_add(1));
 }
 
-Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(
-    GDBusConnection* bus, std::vector<std::uint8_t> argb, std::uint32_t size, Handlers handlers) {
-  std::unique_ptr<StatusNotifierItem> item(
-      new StatusNotifierItem(bus, std::move(argb), size, std::move(handlers)));
+Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(GDBusConnection* bus,
+                                                                       StatusNotifierIcon icon,
+                                                                       Handlers handlers) {
+  std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(bus, std::move(icon), std::move(handlers)));
   if (auto exported = item->export_on_bus(); !exported) return std::move(exported).take_error();
   // The watch reports a watcher already on the bus at once (from the main
   // loop), and every later one as it appears.
@@ -148,16 +146,23 @@ GVariant* StatusNotifierItem::property(const char* name) const {
   if (is("WindowId")) return g_variant_new_int32(0);
   if (is("ItemIsMenu")) return g_variant_new_boolean(FALSE);
   if (is("Menu")) return g_variant_new_object_path(menu_path);
+  if (is("IconName")) return g_variant_new_string(icon_.name.c_str());
+  if (is("IconThemePath")) return g_variant_new_string(icon_.theme_path.c_str());
   if (is("IconPixmap")) {
-    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb_.data(), argb_.size(), 1);
-    const auto side = static_cast<gint32>(size_);
+    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, icon_.argb.data(), icon_.argb.size(), 1);
+    const auto side = static_cast<gint32>(icon_.size);
     GVariant* one = g_variant_new("(ii@ay)", side, side, bytes);
     return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &one, 1);
   }
   if (is("OverlayIconPixmap") || is("AttentionIconPixmap")) return empty_pixmaps();
   if (is("ToolTip")) return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), "Ferrowatch", "");
-  // IconThemePath, IconName, OverlayIconName, AttentionIconName, AttentionMovieName.
+  // OverlayIconName, AttentionIconName, AttentionMovieName.
   return g_variant_new_string("");
+}
+
+void StatusNotifierItem::set_pixmap(std::vector<std::uint8_t> argb) {
+  icon_.argb = std::move(argb);
+  g_dbus_connection_emit_signal(bus_, nullptr, item_path, item_interface, "NewIcon", nullptr, nullptr);
 }
 
 void StatusNotifierItem::method(const char* name, GVariant* parameters, GDBusMethodInvocation* call) {

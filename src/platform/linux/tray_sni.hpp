@@ -18,6 +18,16 @@
 
 namespace fw {
 
+// What the item shows. A host that loads icons by name takes `name` from
+// `theme_path` (a symbolic icon there is recoloured to the panel's
+// foreground); one that reads only pixels takes `argb`.
+struct StatusNotifierIcon {
+  std::vector<std::uint8_t> argb;  // size x size, ARGB32 in network byte order
+  std::uint32_t size = 0;
+  std::string name;        // IconName; empty: the pixmap alone
+  std::string theme_path;  // IconThemePath
+};
+
 class StatusNotifierItem {
  public:
   struct Handlers {
@@ -28,19 +38,18 @@ class StatusNotifierItem {
     std::function<void(bool registered)> watcher_changed;
   };
 
-  // `argb` is one size x size image, ARGB32 in network byte order.
-  static Result<std::unique_ptr<StatusNotifierItem>> create(GDBusConnection* bus,
-                                                            std::vector<std::uint8_t> argb,
-                                                            std::uint32_t size, Handlers handlers);
+  static Result<std::unique_ptr<StatusNotifierItem>> create(GDBusConnection* bus, StatusNotifierIcon icon,
+                                                            Handlers handlers);
   ~StatusNotifierItem();
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
   const std::string& bus_name() const { return bus_name_; }
+  // A new pixmap of the same size; hosts are told with NewIcon.
+  void set_pixmap(std::vector<std::uint8_t> argb);
 
  private:
-  StatusNotifierItem(GDBusConnection* bus, std::vector<std::uint8_t> argb, std::uint32_t size,
-                     Handlers handlers);
+  StatusNotifierItem(GDBusConnection* bus, StatusNotifierIcon icon, Handlers handlers);
   Result<void> export_on_bus();
   void register_with_watcher();
   GVariant* property(const char* name) const;
@@ -51,8 +60,7 @@ class StatusNotifierItem {
   static void on_registered(GObject* source, GAsyncResult* result, gpointer self);
 
   GDBusConnection* bus_;
-  std::vector<std::uint8_t> argb_;
-  std::uint32_t size_;
+  StatusNotifierIcon icon_;
   Handlers handlers_;
   std::string bus_name_;
   GDBusNodeInfo* node_ = nullptr;

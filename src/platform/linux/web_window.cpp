@@ -1,33 +1,15 @@
 #include "platform/linux/web_window.hpp"
 
-#include <cmath>
 #include <string>
 #include <utility>
 
 #include "app/page_origin.hpp"
 #include "platform/linux/gobject_util.hpp"
+#include "platform/linux/popup_style.hpp"
 #include "platform/linux/script_reply.hpp"
 
 namespace fw::gtk {
 namespace {
-
-constexpr double popup_corner_radius = 12.0;
-
-// The popup's rounded corners: the view paints into a clip of the window's
-// cairo context, so clipping before the default handler runs rounds it.
-gboolean clip_to_rounded_corners(GtkWidget* widget, cairo_t* cr, gpointer) {
-  const double w = gtk_widget_get_allocated_width(widget);
-  const double h = gtk_widget_get_allocated_height(widget);
-  const double r = popup_corner_radius;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, w - r, r, r, -M_PI / 2, 0);
-  cairo_arc(cr, w - r, h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, r, h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-  cairo_clip(cr);
-  return FALSE;
-}
 
 // A title bar laid over the page: a header bar in an overlay above the view,
 // transparent, without title text, keeping the window buttons. GTK moves a
@@ -87,12 +69,6 @@ WebWindow::WebWindow(const WindowSpec& spec, const WebViewSettings& settings, We
   gtk_window_set_title(window_, std::string(spec.title).c_str());
   gtk_window_set_default_size(window_, spec.width, spec.height);
   gtk_window_set_resizable(window_, spec.resizable ? TRUE : FALSE);
-  if (spec.min_width && spec.min_height) {
-    GdkGeometry geometry{};
-    geometry.min_width = *spec.min_width;
-    geometry.min_height = *spec.min_height;
-    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  }
   if (spec.position) gtk_window_move(window_, spec.position->x, spec.position->y);
 
   content_manager_ = webkit_user_content_manager_new();
@@ -131,15 +107,19 @@ WebWindow::WebWindow(const WindowSpec& spec, const WebViewSettings& settings, We
 void WebWindow::build_content(const WindowSpec& spec) {
   GtkWidget* view = GTK_WIDGET(view_);
   if (spec.popup_style) {
-    style_popup_window(window_, view);
-    gtk_container_add(GTK_CONTAINER(window_), view);
+    gtk_container_add(GTK_CONTAINER(window_), style_popup_window(window_, view));
   } else if (spec.title_bar_over_page) {
     gtk_container_add(GTK_CONTAINER(window_), overlay_title_bar(window_, view));
   } else {
     gtk_container_add(GTK_CONTAINER(window_), view);
   }
   if (!spec.decorated && !spec.popup_style) gtk_window_set_decorated(window_, FALSE);
-  gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(window_)));
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window_));
+  // The minimum is the content's: GTK adds the title bar and the client-side
+  // shadow margins to it. Size hints on the window would count those
+  // margins (_GTK_FRAME_EXTENTS) and let the visible window shrink below it.
+  if (spec.min_width && spec.min_height) gtk_widget_set_size_request(child, *spec.min_width, *spec.min_height);
+  gtk_widget_show_all(child);
 }
 
 WebWindow::~WebWindow() {
@@ -209,37 +189,12 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   return TRUE;
 }
 
-void style_popup_window(GtkWindow* window, GtkWidget* content) {
-  gtk_window_set_skip_taskbar_hint(window, TRUE);
-  gtk_window_set_skip_pager_hint(window, TRUE);
-  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
-  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
-  if (rgba == nullptr || !gdk_screen_is_composited(screen)) {
-    gtk_window_set_decorated(window, FALSE);
-    return;
-  }
-  gtk_widget_set_visual(GTK_WIDGET(window), rgba);
-  gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
-  gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(window)), "ferrowatch-popup");
-  // GTK draws the shadow of a client-side decorated window only; a title
-  // bar that is never shown gives one without any visible decoration.
-  GtkWidget* no_title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-  gtk_widget_set_no_show_all(no_title_bar, TRUE);
-  gtk_window_set_titlebar(window, no_title_bar);
-  GdkRGBA clear{0, 0, 0, 0};
-  webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(content), &clear);
-  connect_signal(content, "draw", +clip_to_rounded_corners, nullptr);
-}
-
 void install_window_css() {
-  static const char* css =
-      "window.ferrowatch-popup { background-color: transparent; border-radius: 12px; }\n"
-      "window.ferrowatch-popup decoration { border-radius: 12px;"
-      " box-shadow: 0 4px 18px rgba(0, 0, 0, 0.35), 0 0 0 1px rgba(0, 0, 0, 0.10); }\n"
-      "headerbar.ferrowatch-overlay-title-bar { background: none; border: none;"
-      " box-shadow: none; min-height: 0; padding: 4px 8px; }\n";
+  const std::string css = std::string(POPUP_CSS) +
+                          "headerbar.ferrowatch-overlay-title-bar { background: none; border: none;"
+                          " box-shadow: none; min-height: 0; padding: 4px 8px; }\n";
   GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(provider);

@@ -86,12 +86,6 @@ class WebWindow {
 // Name of the script message handler the pages post to.
 inline constexpr const char* BRIDGE_HANDLER_NAME = "ferrowatch";
 
-// Applies the popup's look: without decorations and out of the task bar;
-// with a compositor also a transparent background, 12 px rounded corners and
-// a shadow (without one, an RGBA window's corners would show black, so the
-// corners stay square).
-void style_popup_window(GtkWindow* window, GtkWidget* content);
-
 // The CSS for the windows' styling, installed once per screen.
 void install_window_css();
 

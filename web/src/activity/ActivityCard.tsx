@@ -166,18 +166,15 @@ function runTitle(run: DayActivityRun): string {
 const RunBars = memo(function RunBars({
   track,
   places,
-  snapped,
 }: {
   track: Track<DayActivityRun>;
   places: ReadonlyArray<{ left: number; width: number }>;
-  snapped: boolean;
 }) {
   return track.bars.map((bar, index) => (
     <TrackBar
       key={index}
       left={places[index].left}
       width={places[index].width}
-      snapped={snapped}
       title={runTitle(bar.item)}
       color={activityColor(bar.item.activity_type)}
       opacity={bar.item.status === 'active' ? 1 : 0.7}
@@ -225,14 +222,14 @@ const RecentRuns = memo(function RecentRuns({ runs }: { runs: readonly DayActivi
 
 export function LocalActivityCard({ runs }: { runs: readonly DayActivityRun[] }) {
   const track = useMemo(() => runTrack(runs), [runs]);
-  const { trackRef, layer, places, snapped } = useTrackLayout(track);
+  const { trackRef, places } = useTrackLayout(track);
   if (runs.length === 0) return <EmptyActivityCard synced={false} />;
   return (
     <Card>
       <Header badge="local" />
       <div className="mt-3">
-        <TrackLayer layer={layer} trackRef={trackRef}>
-          <RunBars track={track} places={places} snapped={snapped} />
+        <TrackLayer trackRef={trackRef}>
+          <RunBars track={track} places={places} />
         </TrackLayer>
         <div className="mt-1 flex justify-between text-[9px] text-(--text-secondary)">
           <span>{formatClock(track.first)}</span>

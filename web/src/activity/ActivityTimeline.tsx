@@ -3,7 +3,7 @@ import type { WorkBlockSummary } from '../data/types';
 import { formatClock } from '../format/clock';
 import { repoColor } from '../format/colors';
 import { BlockTooltip } from './BlockTooltip';
-import { barKeys, barPlace, blockTrack, idleGapMinutes, type Track } from './layout';
+import { barKeys, blockTrack, idleGapMinutes, type Track } from './layout';
 import { TrackBar, TrackLayer, useTrackLayout } from './TrackLayer';
 
 /** The hovered bar's key (see barKeys) and its block, as it was when the pointer entered it. */
@@ -13,15 +13,20 @@ interface Hover {
 }
 
 /**
- * Where the hovered block's bar stands in a (newer) track: the bar with the
- * same key when that is the block's id, or else of the same value (the
- * poller keeps an unchanged block as it was). None once it is gone.
+ * Where the hovered block's bar stands in a (newer) track: the bar of the
+ * same block (the poller keeps an unchanged block as it was), else the bar
+ * with the same key when the block has an id, else a bar of the same value
+ * (of two blocks with one id, the first may have gone and the one hovered
+ * moved up into its key). None once it is gone.
  */
 function hoveredIndex(track: Track<WorkBlockSummary>, keys: readonly string[], hover: Hover | null): number | null {
   if (!hover) return null;
-  const index = hover.key.startsWith('id:')
-    ? keys.indexOf(hover.key)
-    : track.bars.findIndex((bar) => bar.item === hover.block);
+  let index = track.bars.findIndex((bar) => bar.item === hover.block);
+  if (index < 0 && hover.key.startsWith('id:')) index = keys.indexOf(hover.key);
+  if (index < 0) {
+    const value = JSON.stringify(hover.block);
+    index = track.bars.findIndex((bar) => JSON.stringify(bar.item) === value);
+  }
   return index < 0 ? null : index;
 }
 
@@ -34,7 +39,6 @@ const BlockBars = memo(function BlockBars({
   track,
   keys,
   places,
-  snapped,
   hovered,
   onEnter,
   onLeave,
@@ -42,7 +46,6 @@ const BlockBars = memo(function BlockBars({
   track: Track<WorkBlockSummary>;
   keys: readonly string[];
   places: ReadonlyArray<{ left: number; width: number }>;
-  snapped: boolean;
   hovered: number | null;
   onEnter: (name: string) => void;
   onLeave: () => void;
@@ -52,7 +55,6 @@ const BlockBars = memo(function BlockBars({
       key={keys[index]}
       left={places[index].left}
       width={places[index].width}
-      snapped={snapped}
       color={repoColor(bar.item.canonical_repo_name)}
       opacity={hovered === null ? 0.85 : hovered === index ? 1 : 0.4}
       raised={hovered === index}
@@ -68,7 +70,7 @@ export function ActivityTimeline({ blocks }: { blocks: readonly WorkBlockSummary
   const [hover, setHover] = useState<Hover | null>(null);
   const track = useMemo(() => blockTrack(blocks), [blocks]);
   const keys = useMemo(() => barKeys(track.bars), [track]);
-  const { trackRef, frame, span, layer, places, snapped } = useTrackLayout(track);
+  const { trackRef, places } = useTrackLayout(track);
   // The hover callbacks keep their identity for as long as the timeline
   // lives, so that a bar that did not move is not drawn again; they read the
   // track of the moment the pointer enters.
@@ -88,18 +90,22 @@ export function ActivityTimeline({ blocks }: { blocks: readonly WorkBlockSummary
   // Its bar is gone, and with it the pointer's place: a later poll that
   // brings the block back does not open the tooltip again.
   if (hover && hovered === null) setHover(null);
+  // Found anew, it is followed from now on by its current block and key.
+  else if (hover && hovered !== null && (track.bars[hovered].item !== hover.block || keys[hovered] !== hover.key)) {
+    setHover({ key: keys[hovered], block: track.bars[hovered].item });
+  }
   let tooltip = null;
   if (hovered !== null) {
     // Centred on the bar as it is drawn.
     const bar = track.bars[hovered];
-    const { left, width } = barPlace(bar, track.first, span, frame);
+    const { left, width } = places[hovered];
     tooltip = <BlockTooltip block={bar.item} idleGap={idleGapMinutes(track.bars, hovered)} centre={left + width / 2} />;
   }
   return (
     <div>
       <div className="relative">
-        <TrackLayer layer={layer} trackRef={trackRef}>
-          <BlockBars track={track} keys={keys} places={places} snapped={snapped} hovered={hovered} onEnter={onEnter} onLeave={onLeave} />
+        <TrackLayer trackRef={trackRef}>
+          <BlockBars track={track} keys={keys} places={places} hovered={hovered} onEnter={onEnter} onLeave={onLeave} />
         </TrackLayer>
         {tooltip}
       </div>

@@ -58,13 +58,39 @@ function shiftInto(from: number, to: number, min: number, max: number): number {
 }
 
 /**
+ * How far the arrow's centre keeps from the box's sides: the 8 px rounded
+ * corner and half the diagonal of the arrow, an 8 px square turned 45°.
+ */
+const ARROW_INSET_PX = 8 + 4 * Math.SQRT2;
+
+const clamp = (value: number, min: number, max: number) => Math.min(max, Math.max(min, value));
+
+/**
+ * How far to move a box `width` wide whose left edge is at `from` (centred
+ * where tooltipLeft puts it): as little as lets its arrow, kept between the
+ * rounded corners, reach the bar's centre at `barX`, and then as little as
+ * keeps it inside the visible area.
+ */
+function sidewaysShift(from: number, width: number, barX: number, area: Area): number {
+  const reach = clamp(0, barX - (from + width - ARROW_INSET_PX), barX - (from + ARROW_INSET_PX));
+  return reach + shiftInto(from + reach, from + reach + width, area.left + EDGE_PX, area.right - EDGE_PX);
+}
+
+/**
  * Places a tooltip where the visible area has room for it: above its track,
- * else below it, and moved sideways (its arrow staying over the bar) as
- * little as keeps it inside. Where neither side has room (a window smaller
- * than the tooltip), it takes the larger side and is moved over the track.
+ * else below it, and moved sideways as little as keeps it inside, its arrow
+ * pointing at the bar's centre. Where neither side has room (a window
+ * smaller than the tooltip), it takes the larger side and is moved over the
+ * track. The box is measured at the track's start, above it, where it
+ * reaches out only to the left and up: a box that stood out to the right or
+ * below for the measurement would give what holds it a scroll bar, and take
+ * that bar's room from the visible area.
  */
 function place(box: HTMLElement, arrow: HTMLElement) {
   const track = box.parentElement;
+  const centre = Number(box.dataset.centre);
+  const base = tooltipLeft(centre);
+  box.style.left = '0px';
   box.style.top = '';
   box.style.bottom = '';
   box.style.marginLeft = '0px';
@@ -72,7 +98,10 @@ function place(box: HTMLElement, arrow: HTMLElement) {
   arrow.style.visibility = '';
   box.dataset.side = 'above';
   const rect = box.getBoundingClientRect();
-  if (rect.width === 0 || !track) return;
+  if (rect.width === 0 || !track) {
+    box.style.left = `${base}%`;
+    return;
+  }
   const area = visibleArea(box);
   const anchor = track.getBoundingClientRect();
 
@@ -88,11 +117,14 @@ function place(box: HTMLElement, arrow: HTMLElement) {
   // Moved over the track, the arrow would point at nothing.
   if (upright !== 0) arrow.style.visibility = 'hidden';
 
-  const shift = shiftInto(rect.left, rect.right, area.left + EDGE_PX, area.right - EDGE_PX);
-  // The arrow points at the bar's centre, but never past the box's rounded corners.
-  const arrowRoom = Math.max(0, rect.width / 2 - 12);
+  const from = anchor.left + (base / 100) * anchor.width - rect.width / 2;
+  const barX = anchor.left + (centre / 100) * anchor.width;
+  const shift = sidewaysShift(from, rect.width, barX, area);
+  const arrowRoom = Math.max(0, rect.width / 2 - ARROW_INSET_PX);
+  // Every place read: from here on nothing is measured until it is placed anew.
+  box.style.left = `${base}%`;
   box.style.marginLeft = `${shift}px`;
-  arrow.style.marginLeft = `${Math.max(-arrowRoom, Math.min(arrowRoom, -shift))}px`;
+  arrow.style.marginLeft = `${clamp(barX - (from + shift + rect.width / 2), -arrowRoom, arrowRoom)}px`;
 }
 
 /** The arrow under the box pointing down at the track, or above it pointing up. */
@@ -135,8 +167,8 @@ export function BlockTooltip({
     <div
       ref={box}
       role="tooltip"
+      data-centre={centre}
       className="group pointer-events-none absolute bottom-[calc(100%+8px)] z-50 w-max max-w-[min(280px,calc(100vw-16px))] min-w-[140px] -translate-x-1/2 rounded-lg border border-(--border) bg-(--bg-primary) px-3 py-2 text-[10px] wrap-anywhere text-(--text-secondary) shadow-xl"
-      style={{ left: `${tooltipLeft(centre)}%` }}
     >
       <div className="flex items-center gap-1.5">
         <span className="size-2 shrink-0" style={{ backgroundColor: repoColor(block.canonical_repo_name) }} />

@@ -1,5 +1,5 @@
 import { memo, type ReactNode, type Ref, useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { barStyle, layerPercent, type Track, type TrackFrame, trackLayout, trackSpan } from './layout';
+import { barStyle, keptSpan, type Track, type TrackFrame, trackLayout, trackSpan } from './layout';
 
 /**
  * The frame of a track, from a ResizeObserver on it: the width is read when
@@ -24,19 +24,13 @@ export function useTrackFrame(): [(el: HTMLDivElement | null) => (() => void) | 
 }
 
 /**
- * The span the bars are laid out against. On a day that ends now the span
- * grows with every poll, by far less than a pixel of the track; the span
- * drawn last is kept until the newest would move the track's end by a device
- * pixel, so that a poll between leaves every bar as it was. A new track, or
- * a span that shrank, is laid out as it is.
+ * The span the bars are laid out against: the one drawn last while it is
+ * close enough to the span up to now (see keptSpan), so that a poll between
+ * leaves every bar as it was. A new track is laid out as it is.
  */
 export function useDrawnSpan(track: Track<unknown>, span: number, frame: TrackFrame | null): number {
   const last = useRef({ track, span });
-  const kept = last.current;
-  const drawn =
-    frame && kept.track === track && span >= kept.span && ((span - kept.span) / span) * frame.width < frame.pixel
-      ? kept.span
-      : span;
+  const drawn = keptSpan(last.current.track === track ? last.current.span : null, span, frame);
   useLayoutEffect(() => {
     last.current = { track, span: drawn };
   });
@@ -44,33 +38,26 @@ export function useDrawnSpan(track: Track<unknown>, span: number, frame: TrackFr
 }
 
 /**
- * A track's layout up to now, for a TrackLayer given `trackRef`: its frame,
- * the span drawn, the layer's width and the bars' places. Without a frame
- * the places do not depend on the span, and only the layer's width follows
- * it; with one, the span changes only once it has grown by a pixel.
+ * A track's layout up to now, for a TrackLayer given `trackRef`: the bars'
+ * places, in plain percent of the span until the track has been measured and
+ * on its device pixels from then on.
  */
 export function useTrackLayout<T>(track: Track<T>) {
   const [trackRef, frame] = useTrackFrame();
   const span = useDrawnSpan(track, trackSpan(track, Date.now()), frame);
-  const { places, snapped } = useMemo(() => trackLayout(track, span, frame), [track, frame, frame && span]);
-  return { trackRef, frame, span, layer: layerPercent(track, span, frame), places, snapped };
+  const places = useMemo(() => trackLayout(track, span, frame), [track, span, frame]);
+  return { trackRef, places };
 }
 
-/**
- * A 24 px track holding its bars in a layer of their own, `layer` percent of
- * the track wide (see trackLayout). The narrowest bar is a share of the track
- * itself: the track is a size container, and 1cqw is 1 % of its width.
- */
-export function TrackLayer({ layer, trackRef, children }: { layer: number; trackRef?: Ref<HTMLDivElement>; children: ReactNode }) {
+/** A 24 px track that clips its bars. */
+export function TrackLayer({ trackRef, children }: { trackRef?: Ref<HTMLDivElement>; children: ReactNode }) {
   return (
     <div
       ref={trackRef}
-      className="@container relative isolate h-6 overflow-hidden rounded-full bg-(--bg-tertiary)"
+      className="relative isolate h-6 overflow-hidden rounded-full bg-(--bg-tertiary)"
       data-testid="timeline-track"
     >
-      <div className="absolute inset-y-0 left-0" style={{ width: `${layer}%` }}>
-        {children}
-      </div>
+      {children}
     </div>
   );
 }
@@ -81,11 +68,9 @@ function barColor(color: string, opacity: number): string {
 }
 
 interface TrackBarProps {
-  /** The bar's place and width in percent of its layer. */
+  /** The bar's place and width in percent of its track. */
   left: number;
   width: number;
-  /** Whether the place is on device pixels (see barStyle). */
-  snapped: boolean;
   color: string;
   opacity: number;
   /** Above every other bar of the track (the hovered one); otherwise a later bar lies above an earlier one. */
@@ -108,7 +93,6 @@ interface TrackBarProps {
 export const TrackBar = memo(function TrackBar({
   left,
   width,
-  snapped,
   color,
   opacity,
   raised = false,
@@ -123,7 +107,7 @@ export const TrackBar = memo(function TrackBar({
       className={`absolute top-0 h-full rounded-xs ${onEnter ? 'transition-colors duration-100' : ''}`}
       title={title}
       style={{
-        ...barStyle({ left, width }, snapped),
+        ...barStyle({ left, width }),
         backgroundColor: barColor(color, opacity),
         zIndex: raised ? 1 : undefined,
       }}

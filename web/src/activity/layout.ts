@@ -25,12 +25,6 @@ export interface Track<T> {
   bars: Bar<T>[];
   first: number;
   reach: number;
-  /**
-   * The length the bars are laid out against: a power of two of
-   * milliseconds, at least `reach`, so that it stays the same while the
-   * latest bar grows (see trackLayout).
-   */
-  scale: number;
   /** Whether a bar that ends after now widens the span (blocks) or not (runs). */
   spansEnds: boolean;
 }
@@ -39,7 +33,7 @@ function track<T>(bars: Bar<T>[], first: number, spansEnds: boolean): Track<T> {
   const readable = bars.map((b) => b.end).filter(Number.isFinite);
   const latest = readable.length ? Math.max(...readable) - first : 0;
   const reach = Number.isFinite(latest) ? Math.max(MIN_SPAN_MS, latest) : MIN_SPAN_MS;
-  return { bars, first, reach, scale: 2 ** Math.ceil(Math.log2(reach)), spansEnds };
+  return { bars, first, reach, spansEnds };
 }
 
 // The times of a block, read once for as long as the block stays the same
@@ -78,7 +72,7 @@ export function trackSpan(track: Track<unknown>, now: number): number {
 
 /**
  * How wide a track is drawn, in CSS px, and how many CSS px one device pixel
- * takes; none while the track has not been laid out.
+ * takes; none while the track has not been measured.
  */
 export interface TrackFrame {
   width: number;
@@ -86,10 +80,17 @@ export interface TrackFrame {
 }
 
 /**
+ * CSS px: the unit Blink and WebKit lay boxes out in. A place given in
+ * percent lands on a whole number of them, one apart at most.
+ */
+const LAYOUT_UNIT = 1 / 64;
+
+/**
  * A bar's place and width in percent of a track showing `span` from `first`.
- * With the track's frame known, its edges are put on whole device pixels, as
- * the drawing would put them anyway: a bar that moves by less than a pixel
- * keeps its place, so a span that grows by a few seconds leaves it as it was.
+ * Until the track has been measured, the plain share of the span. Once its
+ * frame is known, the edges stand on whole device pixels, as the drawing
+ * would put them anyway: a bar that moves by less than a pixel keeps its
+ * place, and an edge is never more than half a pixel from its exact place.
  */
 export function barPlace(
   bar: Pick<Bar<unknown>, 'start' | 'end'>,
@@ -110,66 +111,51 @@ export function barPlace(
   return { left: (left / track) * 100, width: (width / track) * 100 };
 }
 
-export interface TrackLayout {
-  /** The width of the layer that holds the bars, in percent of the track. */
-  layer: number;
-  /** Each bar's place and width in percent of the layer. */
-  places: Array<{ left: number; width: number }>;
-  /** Whether the places are on device pixels, the narrowest width included. */
-  snapped: boolean;
-}
-
-/** The width of the bars' layer in percent of the track (see trackLayout). */
-export function layerPercent(track: Track<unknown>, span: number, frame: TrackFrame | null): number {
-  return frame ? 100 : (track.scale / span) * 100;
-}
-
 /**
- * Where the bars of a track showing `span` are laid out, in percent of the
- * layer that holds them, and how wide that layer is in percent of the track.
- * While the frame is unknown the bars are laid out against the track's
- * scale, which does not move with the clock, and only the layer's width
- * follows the span; once it is known, the layer is the track and each bar
- * stands on its device pixels (see barPlace).
+ * The span to lay a track out against, given the one it was laid out against
+ * last (`kept`, for the same bars) and the span up to now. A day that ends now
+ * grows with every poll by far less than a pixel; the kept span stays while
+ * it moves no edge by more than what is left of a device pixel once the
+ * snapping (half a pixel, see barPlace) and the layout's own units (one for
+ * a bar's left, one more for its width) are counted. So every edge drawn is
+ * within one device pixel of its exact place, and a poll in between leaves
+ * every bar as it was. A span that shrank is laid out as it is.
  */
+export function keptSpan(kept: number | null, span: number, frame: TrackFrame | null): number {
+  if (!frame || kept === null || span < kept) return span;
+  const room = frame.pixel / 2 - 2 * LAYOUT_UNIT;
+  // The farthest edge, at the track's end, moves the most.
+  return ((span - kept) / kept) * frame.width < room ? kept : span;
+}
+
+/** Each bar's place and width in percent of a track showing `span` (see barPlace). */
 export function trackLayout<T>(
   track: Track<T>,
   span: number,
   frame: TrackFrame | null,
-): TrackLayout {
-  if (frame) return { layer: 100, places: track.bars.map((bar) => barPlace(bar, track.first, span, frame)), snapped: true };
-  return {
-    layer: layerPercent(track, span, frame),
-    snapped: false,
-    places: track.bars.map((bar) => ({
-      left: ((bar.start - track.first) / track.scale) * 100,
-      width: ((bar.end - bar.start) / track.scale) * 100,
-    })),
-  };
+): Array<{ left: number; width: number }> {
+  return track.bars.map((bar) => barPlace(bar, track.first, span, frame));
+}
+
+/** A bar's style in its track. */
+export function barStyle(place: { left: number; width: number }): { left: string; width: string } {
+  return { left: `${place.left}%`, width: `${place.width}%` };
 }
 
 /**
- * A bar's style in its layer. Unless its place is snapped (and so at least
- * the narrowest width already), the narrowest bar is MIN_BAR_PERCENT of the
- * track: the track is a size container, and 1cqw is 1 % of its width.
- */
-export function barStyle(place: { left: number; width: number }, snapped: boolean): { left: string; width: string } {
-  return { left: `${place.left}%`, width: snapped ? `${place.width}%` : `max(${MIN_BAR_PERCENT}cqw, ${place.width}%)` };
-}
-
-/**
- * A key for each bar that stays with its item: the block's id when it has a
- * unique one, else its place in the track.
+ * A key for each bar that stays with its item: the block's id and how many
+ * blocks before it have that id too, so that a bar inserted or removed
+ * elsewhere leaves the key of every other as it was; a block without an id
+ * is keyed by its place in the track.
  */
 export function barKeys(bars: readonly Bar<{ id?: string | null }>[]): string[] {
-  const seen = new Set<string>();
+  const seen = new Map<string, number>();
   return bars.map((bar, index) => {
     const id = bar.item.id;
-    if (id && !seen.has(id)) {
-      seen.add(id);
-      return `id:${id}`;
-    }
-    return `#${index}`;
+    if (!id) return `#${index}`;
+    const before = seen.get(id) ?? 0;
+    seen.set(id, before + 1);
+    return `id:${before}:${id}`;
   });
 }
 

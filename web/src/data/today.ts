@@ -6,6 +6,7 @@ import type {
   LocalStreamSummary,
   SessionsWithBlocksResponse,
   SessionWithBlocks,
+  StreamSummary,
   WorkBlockSummary,
 } from './types';
 
@@ -54,6 +55,27 @@ export function attachLocalStreams(
       ? session
       : { ...session, work_blocks: (session.work_blocks ?? []).map(attachBlock) };
   return { ...response, sessions: sessions.map(attachSession) };
+}
+
+/**
+ * The streams of `blocks` in block order, each once: a local summary that
+ * attachLocalStreams gave to several blocks is one stream, known by its
+ * `stream_id`. A stream without an id counts on its own.
+ */
+export function distinctStreams(blocks: readonly WorkBlockSummary[]): StreamSummary[] {
+  const seen = new Set<string>();
+  const streams: StreamSummary[] = [];
+  for (const block of blocks) {
+    for (const stream of block.streams ?? []) {
+      const id = stream.stream_id;
+      if (id) {
+        if (seen.has(id)) continue;
+        seen.add(id);
+      }
+      streams.push(stream);
+    }
+  }
+  return streams;
 }
 
 /**

@@ -104,7 +104,7 @@ export const FeaturedBlockCard = memo(function FeaturedBlockCard({
       </div>
       {streams.length > 0 && (
         <div className="mt-4 flex flex-wrap gap-2 border-t border-(--border) pt-4">
-          {/* One local summary may stand in several blocks: keys by place. */}
+          {/* A stream without an id has nothing but its place to key it by. */}
           {streams.slice(0, 3).map((stream, i) => (
             <StreamChip key={`${i}:${stream.stream_id ?? ''}`} stream={stream} />
           ))}

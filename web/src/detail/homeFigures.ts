@@ -1,6 +1,6 @@
 // The Home page's figures, from one poll's status, stats and today's data.
 
-import { countOf, numberOf, sessionsMinutesToday, tokenSum } from '../data/today';
+import { countOf, distinctStreams, numberOf, sessionsMinutesToday, tokenSum } from '../data/today';
 import type {
   SessionsWithBlocksResponse,
   SessionWithBlocks,
@@ -38,7 +38,7 @@ const sum = <T>(items: readonly T[], value: (item: T) => unknown) =>
   items.reduce((total, item) => total + countOf(value(item)), 0);
 
 function shownStreams(session: SessionWithBlocks | null): Pick<SessionTotals, 'streams' | 'streamKind'> {
-  const all = (session?.work_blocks ?? []).flatMap((block) => block.streams ?? []);
+  const all = distinctStreams(session?.work_blocks ?? []);
   const active = all.filter((s) => s.status === 'active');
   if (active.length > 0) return { streams: active, streamKind: 'active' };
   return { streams: all.filter((s) => s.status === 'idle').slice(0, 2), streamKind: 'idle' };

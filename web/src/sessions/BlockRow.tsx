@@ -9,7 +9,7 @@ import { LineCounts, plural } from '../ui/Card';
 import { Chevron } from './Chevron';
 import { RepoIcon } from './RepoIcon';
 import { StreamRow } from './StreamRow';
-import { activeStreamCount, isActiveStream, orderStreams } from './model';
+import { activeStreamCount, blockStreams, isActiveStream, orderStreams } from './model';
 
 /** One work block; it opens onto its agent streams when it has any. */
 // Drawn again only when its block changes, or when the user opens or closes it.
@@ -24,7 +24,7 @@ export const BlockRow = memo(function BlockRow({
   const label = blockRepoLabel(block);
   const name = block.project_display_name;
   const mapped = name && name !== label ? `Mapped to ${name}` : null;
-  const streams = orderStreams(block.streams ?? []);
+  const streams = orderStreams(blockStreams(block));
   const hasStreams = streams.length > 0;
   const active = activeStreamCount(block);
   const tokens = tokenSum(block.tokens_input, block.tokens_output);

@@ -1,13 +1,13 @@
 import { memo, useMemo, useRef, useState } from 'react';
 import { keepEqual } from '../data/keepEqual';
-import { blockDevMinutes, sessionMinutesToday } from '../data/today';
+import { blockDevMinutes, distinctStreams, sessionMinutesToday } from '../data/today';
 import type { SessionWithBlocks } from '../data/types';
 import { formatClock } from '../format/clock';
 import { formatDuration, formatNumber } from '../format/numbers';
 import { plural } from '../ui/Card';
 import { Chevron } from './Chevron';
 import { ProjectRow } from './ProjectRow';
-import { blockStreams, groupBlocksByProject, type ProjectGroup } from './model';
+import { groupBlocksByProject, type ProjectGroup } from './model';
 
 const ACTIVE_FRAME = 'border-[rgba(34,197,94,0.25)] shadow-[0_0_0_1px_rgba(34,197,94,0.08)]';
 
@@ -49,7 +49,7 @@ export const SessionCard = memo(function SessionCard({
   const end = session.ended_at ? formatClock(session.ended_at) : 'Now';
   const sessionMinutes = sessionMinutesToday(session.started_at, session.ended_at, now ?? Date.now());
   const devMinutes = list.reduce((sum, b) => sum + blockDevMinutes(b), 0);
-  const streamCount = list.reduce((sum, b) => sum + blockStreams(b).length, 0);
+  const streamCount = distinctStreams(list).length;
   const activeGroups = groups.filter((g) => g.activeStreamCount > 0).length;
   return (
     <div

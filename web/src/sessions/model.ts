@@ -2,7 +2,7 @@
 // session's blocks gathered by project, and the order of a block's streams.
 
 import { parseTime } from '../data/time';
-import { blockDevMinutes, countOf, tokenSum } from '../data/today';
+import { blockDevMinutes, countOf, distinctStreams, tokenSum } from '../data/today';
 import type { SessionWithBlocks, StreamSummary, WorkBlockSummary } from '../data/types';
 import { blockRepoLabel } from '../format/names';
 
@@ -21,9 +21,9 @@ export interface ProjectGroup {
   blocks: WorkBlockSummary[];
 }
 
-
+/** A block's streams, each once. */
 export function blockStreams(block: WorkBlockSummary): StreamSummary[] {
-  return block.streams ?? [];
+  return distinctStreams([block]);
 }
 
 export function isActiveStream(stream: StreamSummary): boolean {
@@ -81,8 +81,6 @@ export function groupBlocksByProject(blocks: readonly WorkBlockSummary[]): Proje
     group.blocks.push(block);
     group.totalMinutes += blockDevMinutes(block);
     group.blockCount += 1;
-    group.streamCount += blockStreams(block).length;
-    group.activeStreamCount += activeStreamCount(block);
     group.linesAdded += countOf(block.lines_added);
     group.linesDeleted += countOf(block.lines_deleted);
     group.tokenTotal += tokenSum(block.tokens_input, block.tokens_output);
@@ -90,6 +88,10 @@ export function groupBlocksByProject(blocks: readonly WorkBlockSummary[]): Proje
   const list = [...groups.values()];
   for (const group of list) {
     group.repoCount = new Set(group.blocks.map(blockRepoLabel)).size;
+    // A local stream given to several of the group's blocks counts once.
+    const streams = distinctStreams(group.blocks);
+    group.streamCount = streams.length;
+    group.activeStreamCount = streams.filter(isActiveStream).length;
     group.blocks.sort((a, b) => timeDiff(a.effective_started_at, b.effective_started_at));
   }
   return list.sort(
