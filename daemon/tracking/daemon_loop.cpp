@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,8 +18,10 @@
 #include "tracking/status_gate.hpp"
 #include "tracking/status_report.hpp"
 #include "util/log.hpp"
+#include "util/system_error.hpp"
 #include "util/time_format.hpp"
 #include "util/utf8.hpp"
+#include "util/write_all.hpp"
 
 namespace fw::daemon {
 namespace {
@@ -35,15 +36,7 @@ class LineOutput {
  public:
   explicit LineOutput(int fd) : fd_(fd) {}
   void write(std::string_view line) {
-    while (!broken_ && !line.empty()) {
-      const ssize_t n = ::write(fd_, line.data(), line.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        broken_ = true;  // the application is gone
-        break;
-      }
-      line.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!broken_ && write_all(fd_, line) != 0) broken_ = true;  // the application is gone
   }
   bool broken() const { return broken_; }
 
@@ -221,7 +214,7 @@ int Daemon::run() {
     const int ready = ::ppoll(&pfd, 1, &timeout, &waiting);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      log_line(std::string("Waiting for input failed: ") + std::strerror(errno));
+      log_line(system_error_text("Waiting for input failed", errno));
       break;
     }
     if (ready == 0) {

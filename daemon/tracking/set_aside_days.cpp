@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "commands/text_file.hpp"
+#include "files/text_file.hpp"
 
 namespace fw::daemon {
 

@@ -6,33 +6,24 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <system_error>
 #include <thread>
 
 #include <algorithm>
 #include <cstdio>
 #include <tuple>
 
-#include "commands/home_dir.hpp"
-#include "commands/text_file.hpp"
+#include "files/home_dir.hpp"
+#include "files/text_file.hpp"
 #include "tracking/set_aside_days.hpp"
+#include "util/system_error.hpp"
 #include "util/time_format.hpp"
 
 namespace fw::daemon {
-namespace {
-
-std::string system_text(int error) { return std::system_category().message(error); }
-
-}  // namespace
 
 Result<std::filesystem::path> state_dir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-    return std::filesystem::path(xdg) / "ferrowatch";
-  }
-  auto home = home_dir();
-  if (!home) return std::move(home).take_error();
-  return *home / ".local" / "share" / "ferrowatch";
+  auto data = xdg_base_dir(XdgBase::data);
+  if (!data) return std::move(data).take_error();
+  return *data / "ferrowatch";
 }
 
 StoreSystem default_store_system() {
@@ -40,7 +31,7 @@ StoreSystem default_store_system() {
       [] { return static_cast<std::int64_t>(now_ms()); },
       [](const std::filesystem::path& path, std::string_view text) { return replace_private_file(path, text); },
       [](const std::filesystem::path& from, const std::filesystem::path& to) -> Result<void> {
-        if (::rename(from.c_str(), to.c_str()) != 0) return fail(system_text(errno));
+        if (::rename(from.c_str(), to.c_str()) != 0) return fail(system_error_text(errno));
         return success();
       },
   };

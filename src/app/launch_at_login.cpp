@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <system_error>
 
-#include "commands/home_dir.hpp"
-#include "commands/text_file.hpp"
+#include "files/home_dir.hpp"
+#include "files/text_file.hpp"
 #include "util/utf8.hpp"
 
 namespace fw {
@@ -19,12 +18,9 @@ namespace fs = std::filesystem;
 constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
 
 Result<fs::path> default_autostart_dir() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
-    return fs::path(xdg) / "autostart";
-  }
-  auto home = home_dir();
-  if (!home) return std::move(home).take_error();
-  return *home / ".config/autostart";
+  auto config = xdg_base_dir(XdgBase::config);
+  if (!config) return std::move(config).take_error();
+  return *config / "autostart";
 }
 
 Result<fs::path> entry_path(const LaunchAtLoginSettings& settings) {

@@ -7,16 +7,16 @@
 #include <asio/use_awaitable.hpp>
 
 #include <cerrno>
-#include <system_error>
 
 #include "commands/auth_state.hpp"
 #include "commands/body_text.hpp"
 #include "commands/cli_json.hpp"
 #include "commands/http_status.hpp"
-#include "commands/text_file.hpp"
 #include "commands/verify_api_key_response.hpp"
+#include "files/text_file.hpp"
 #include "sidecar/supervisor.hpp"
 #include "util/log.hpp"
+#include "util/system_error.hpp"
 #include "util/time_format.hpp"
 
 namespace fw {
@@ -86,7 +86,7 @@ asio::awaitable<Result<std::string>> logout(Supervisor& supervisor, AppHandle ap
   // start-up clean-up already took any of an earlier process with our pid.
   remove_leftover_temporary_files(*path, ::getpid());
   if (path_exists(*path) && ::unlink(path->c_str()) != 0) {
-    co_return fail("Failed to delete cli.json: " + std::system_category().message(errno));
+    co_return fail(system_error_text("Failed to delete cli.json", errno));
   }
   log_line("[ferrowatch] Logged out — deleted cli.json");
   auto restarted = co_await supervisor.restart_sidecar(app);

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "commands/home_dir.hpp"
-#include "commands/text_file.hpp"
+#include "files/home_dir.hpp"
+#include "files/text_file.hpp"
 #include "util/json_indent.hpp"
 #include "util/json_text_reader.hpp"
 

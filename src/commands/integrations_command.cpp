@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "commands/home_dir.hpp"
-#include "commands/text_file.hpp"
+#include "files/home_dir.hpp"
+#include "files/text_file.hpp"
 #include "sidecar/sidecar_state.hpp"
 #include "util/utf8.hpp"
 

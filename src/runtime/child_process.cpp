@@ -7,19 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <thread>
+
+#include "util/system_error.hpp"
 
 extern char** environ;
 
 namespace fw {
 namespace {
-
-std::string system_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
 
 struct Pipe {
   UniqueFd read, write;
@@ -29,7 +26,7 @@ struct Pipe {
 // copies on 0, 1 and 2 are made by dup2, which clears the flag.
 Result<Pipe> make_pipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(system_error_text(errno));
+  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(os_error_text(errno));
   return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
@@ -67,7 +64,7 @@ class SpawnSetup {
     // and others open descriptors without close-on-exec, and the
     // application's own parent may have left some open (glibc 2.34+).
     if (int err = posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1); err != 0) {
-      return fail(system_error_text(err));
+      return fail(os_error_text(err));
     }
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
@@ -77,7 +74,7 @@ class SpawnSetup {
     pid_t pid = -1;
     // posix_spawnp takes a path with a slash as it is and looks a bare name up in PATH.
     int err = ::posix_spawnp(&pid, program.c_str(), &actions_, &attr_, argv.data(), environ);
-    if (err != 0) return fail(system_error_text(err));
+    if (err != 0) return fail(os_error_text(err));
     return pid;
   }
 
@@ -137,7 +134,7 @@ Result<StartedChild> start_child(const std::string& program, const std::vector<s
       }
     }
     // Without the action the child would use the application's own stream.
-    if (err != 0) return fail(system_error_text(err));
+    if (err != 0) return fail(os_error_text(err));
   }
   auto pid = setup.spawn(program, args);
   if (!pid) return std::move(pid).take_error();

@@ -7,21 +7,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "runtime/child_process.hpp"
+#include "util/system_error.hpp"
 #include "util/utf8.hpp"
+#include "util/write_all.hpp"
 
 namespace fw {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string errno_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
 
 bool entry_matches(const nlohmann::json& entry, const ShellProgram& request) {
   if (!entry.is_object()) return false;
@@ -254,12 +253,7 @@ Result<std::string> ShellPlugin::write_stdin(const nlohmann::json& args) {
   if (!child) return fail("No spawned child process " + std::to_string(id));
   std::lock_guard lock(child->m);
   if (!child->stdin_pipe.valid()) return fail("No spawned child process " + std::to_string(id));
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(child->stdin_pipe.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno_text(errno));
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int error = write_all(child->stdin_pipe.get(), bytes); error != 0) return fail(os_error_text(error));
   return std::string("null");
 }
 

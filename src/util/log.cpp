@@ -2,25 +2,17 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "util/write_all.hpp"
 
 namespace fw {
 namespace {
 
 std::mutex sink_mutex;
 std::shared_ptr<LogSink> current_sink;
-
-void write_all_stderr(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // standard error is gone: nothing left to tell
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 }  // namespace
 
@@ -38,7 +30,8 @@ void log_line(std::string_view line) {
   text.reserve(line.size() + 1);
   text.append(line);
   text.push_back('\n');
-  write_all_stderr(text);
+  // A failure is not reported: standard error is gone, nothing is left to tell.
+  write_all(STDERR_FILENO, text);
 }
 
 void set_log_sink(LogSink sink) {

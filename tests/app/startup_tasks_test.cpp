@@ -11,50 +11,17 @@
 #include <vector>
 
 #include "app/startup_tasks.hpp"
-#include "shell/shell.hpp"
 #include "sidecar/sidecar_state.hpp"
 #include "sidecar/supervisor.hpp"
+#include "support/fake_frontmost_source.hpp"
 #include "support/log_capture.hpp"
+#include "support/recording_shell.hpp"
 #include "support/temp_dir.hpp"
-#include "window_tracker/frontmost_source.hpp"
 
 namespace fw {
 namespace {
 
-class FakeShell final : public Shell {
- public:
-  void emit_event(std::string_view event, std::string payload_json) override {
-    events.emplace_back(event, std::move(payload_json));
-  }
-  void exit_app(int) override {}
-  Result<void> run_on_main_thread(std::function<void()> task) override {
-    ++main_thread_tasks;
-    task();
-    return success();
-  }
-  bool has_updater() const override { return updater; }
-  void check_for_updates_interactive() override {}
-  void check_for_updates_background() override { ++background_checks; }
-  Result<void> open_detail() override {
-    ++detail_opened;
-    return success();
-  }
-  Result<void> open_settings() override { return success(); }
-
-  bool updater = false;
-  int main_thread_tasks = 0;
-  int background_checks = 0;
-  int detail_opened = 0;
-  std::vector<std::pair<std::string, std::string>> events;
-};
-
-class FixedSource final : public FrontmostSource {
- public:
-  std::optional<FrontmostApplication> frontmost_application() override {
-    return FrontmostApplication{"Code", "com.microsoft.VSCode"};
-  }
-  std::optional<double> seconds_since_last_input() override { return 1.0; }
-};
+using test_support::RecordingShell;
 
 void run_to_completion(asio::io_context& io, asio::awaitable<void> task) {
   asio::co_spawn(io, std::move(task), asio::detached);
@@ -65,7 +32,7 @@ TEST(StartupTasksTest, BackgroundUpdateCheckRunsOnTheMainThreadOnlyWithAnUpdater
   for (bool updater : {false, true}) {
     SCOPED_TRACE(updater ? "updater" : "no updater");
     test_support::LogCapture log;
-    auto shell = std::make_shared<FakeShell>();
+    auto shell = std::make_shared<RecordingShell>();
     shell->updater = updater;
     asio::io_context io;
     run_to_completion(io, background_update_check(shell, std::chrono::milliseconds(0)));
@@ -82,7 +49,7 @@ TEST(StartupTasksTest, FailedDaemonStartIsLoggedOnceAndNotRetried) {
   SupervisorSettings settings;
   settings.executable_path = dir.path() / "bin" / "ferrowatch";
   auto supervisor = Supervisor::create(io.get_executor(), std::make_shared<SharedSidecarState>(), settings);
-  run_to_completion(io, startup_daemon_task(std::make_shared<FakeShell>(), supervisor));
+  run_to_completion(io, startup_daemon_task(std::make_shared<RecordingShell>(), supervisor));
   const auto failures = log.matching("[ferrowatch] Failed to start sidecar: ");
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_NE(failures[0].find("Could not find a runnable sidecar"), std::string::npos) << failures[0];
@@ -90,16 +57,18 @@ TEST(StartupTasksTest, FailedDaemonStartIsLoggedOnceAndNotRetried) {
 }
 
 TEST(StartupTasksTest, TrackerPortsReadTheSourceEmitThroughTheShellAndWriteToTheDaemon) {
-  auto shell = std::make_shared<FakeShell>();
+  auto shell = std::make_shared<RecordingShell>();
   asio::io_context io;
   auto supervisor = Supervisor::create(io.get_executor(), std::make_shared<SharedSidecarState>());
-  WindowTrackerPorts ports = window_tracker_ports(shell, supervisor, std::make_shared<FixedSource>());
+  auto source = std::make_shared<test_support::FakeFrontmostSource>(
+      FrontmostApplication{"Code", "com.microsoft.VSCode"}, 1.0);
+  WindowTrackerPorts ports = window_tracker_ports(shell, supervisor, source);
 
   const ActiveWindow window = ports.snapshot();
   EXPECT_EQ(window.app_name, "Code");
   EXPECT_EQ(window.bundle_id, "com.microsoft.VSCode");
   ports.emit("window-changed", R"({"app_name":"Code"})");
-  EXPECT_EQ(shell->events, (std::vector<std::pair<std::string, std::string>>{
+  EXPECT_EQ(shell->events(), (std::vector<std::pair<std::string, std::string>>{
                                {"window-changed", R"({"app_name":"Code"})"}}));
 
   // No daemon connected: the notification fails as the supervisor says.
@@ -113,7 +82,7 @@ TEST(StartupTasksTest, TrackerPortsReadTheSourceEmitThroughTheShellAndWriteToThe
 }
 
 TEST(StartupTasksTest, ReopenTaskOpensTheDetailWindowOnce) {
-  auto shell = std::make_shared<FakeShell>();
+  auto shell = std::make_shared<RecordingShell>();
   asio::io_context io;
   run_to_completion(io, reopen_task(shell));
   EXPECT_EQ(shell->detail_opened, 1);

@@ -14,7 +14,7 @@
 
 #include "commands/auth_state.hpp"
 #include "commands/cli_json.hpp"
-#include "commands/home_dir.hpp"
+#include "files/home_dir.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 

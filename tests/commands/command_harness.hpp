@@ -9,9 +9,7 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
-#include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,9 +20,9 @@
 #include "app/invoke_handler.hpp"
 #include "commands/command_context.hpp"
 #include "shell/command_call.hpp"
-#include "shell/shell.hpp"
 #include "sidecar/sidecar_state.hpp"
 #include "sidecar/supervisor.hpp"
+#include "support/recording_shell.hpp"
 
 namespace fw::test {
 
@@ -79,63 +77,9 @@ class RecordingResponder final : public CommandResponder {
 
 // A shell whose window and updater operations only record that they ran.
 // Tasks for the main thread go into a queue that the test runs or drops.
-class FakeShell final : public Shell {
- public:
-  void emit_event(std::string_view, std::string) override {}
-  void exit_app(int status) override {
-    std::lock_guard lock(m_);
-    exits_.push_back(status);
-  }
-  Result<void> run_on_main_thread(std::function<void()> task) override {
-    std::lock_guard lock(m_);
-    if (!main_loop_error.empty()) return fail(main_loop_error);
-    main_queue_.push_back(std::move(task));
-    cv_.notify_all();
-    return success();
-  }
-  bool has_updater() const override {
-    ++updater_lookups;
-    return updater;
-  }
-  void check_for_updates_interactive() override { ++interactive_checks; }
-  void check_for_updates_background() override {}
-  Result<void> open_detail() override {
-    ++detail_opened;
-    return detail_result;
-  }
-  Result<void> open_settings() override {
-    ++settings_opened;
-    return settings_result;
-  }
-
-  // Waits for the next task handed to the main thread and takes it out.
-  std::function<void()> next_main_thread_task() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [&] { return !main_queue_.empty(); });
-    auto task = std::move(main_queue_.front());
-    main_queue_.pop_front();
-    return task;
-  }
-  std::vector<int> exits() const {
-    std::lock_guard lock(m_);
-    return exits_;
-  }
-
-  bool updater = false;
-  std::string main_loop_error;  // run_on_main_thread fails with it when set
-  Result<void> detail_result = success();
-  Result<void> settings_result = success();
-  mutable std::atomic<int> updater_lookups{0};
-  std::atomic<int> interactive_checks{0};
-  std::atomic<int> detail_opened{0};
-  std::atomic<int> settings_opened{0};
-
- private:
-  mutable std::mutex m_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> main_queue_;
-  std::vector<int> exits_;
-};
+inline std::shared_ptr<test_support::RecordingShell> queued_shell() {
+  return std::make_shared<test_support::RecordingShell>(test_support::RecordingShell::MainThread::queued);
+}
 
 class CommandHarness {
  public:
@@ -194,7 +138,7 @@ class CommandHarness {
 
   asio::io_context io_;
   std::shared_ptr<SharedSidecarState> state = std::make_shared<SharedSidecarState>();
-  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+  std::shared_ptr<test_support::RecordingShell> shell = queued_shell();
   std::shared_ptr<CommandContext> ctx;
 };
 

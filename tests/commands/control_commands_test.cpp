@@ -13,7 +13,7 @@
 #include "commands/control_commands.hpp"
 #include "opener_fixture.hpp"
 #include "runtime/process_hygiene.hpp"
-#include "window_tracker/frontmost_source.hpp"
+#include "support/fake_frontmost_source.hpp"
 
 namespace fw {
 namespace {
@@ -76,7 +76,7 @@ TEST(ControlCommands, CheckForUpdatesAnswersBeforeTheCheck) {
 }
 
 TEST(ControlCommands, UpdateCheckThreadRunsTheCheckOnTheMainThreadAndWaitsForIt) {
-  auto shell = std::make_shared<test::FakeShell>();
+  auto shell = test::queued_shell();
   shell->updater = true;
   std::atomic<bool> finished{false};
   std::thread worker([&] {
@@ -100,7 +100,7 @@ TEST(ControlCommands, UpdateCheckThreadEndsWithoutACheck) {
   };
   for (const Row row : {Row{"no updater", false, ""}, Row{"main loop gone", true, "event loop closed"}}) {
     SCOPED_TRACE(row.what);
-    auto shell = std::make_shared<test::FakeShell>();
+    auto shell = test::queued_shell();
     shell->updater = row.updater;
     shell->main_loop_error = row.main_loop_error;
     update_check_thread(shell, std::chrono::milliseconds(0));
@@ -108,7 +108,7 @@ TEST(ControlCommands, UpdateCheckThreadEndsWithoutACheck) {
     EXPECT_EQ(shell->interactive_checks, 0);
   }
   // The loop took the task but dropped it unrun while shutting down.
-  auto shell = std::make_shared<test::FakeShell>();
+  auto shell = test::queued_shell();
   shell->updater = true;
   std::thread worker([&] { update_check_thread(shell, std::chrono::milliseconds(0)); });
   { auto dropped = shell->next_main_thread_task(); }
@@ -160,25 +160,13 @@ TEST(ControlCommands, TheBuiltInDashboardIsAnHttpsOrigin) {
   EXPECT_EQ(CommandContext{}.dashboard_url, url);
 }
 
-class FixedFrontmost final : public FrontmostSource {
- public:
-  FixedFrontmost(std::optional<FrontmostApplication> app, std::optional<double> idle)
-      : app_(std::move(app)), idle_(idle) {}
-  std::optional<FrontmostApplication> frontmost_application() override { return app_; }
-  std::optional<double> seconds_since_last_input() override { return idle_; }
-
- private:
-  std::optional<FrontmostApplication> app_;
-  std::optional<double> idle_;
-};
-
 TEST(ControlCommands, GetActiveWindowAnswersAFreshSnapshot) {
   CommandHarness h;
-  h.ctx->frontmost = std::make_shared<FixedFrontmost>(
+  h.ctx->frontmost = std::make_shared<test_support::FakeFrontmostSource>(
       FrontmostApplication{"Terminal", "com.apple.Terminal"}, 300.0);
   EXPECT_EQ(h.call("get_active_window"),
             resolved(R"({"app_name":"Terminal","bundle_id":"com.apple.Terminal","is_ide":true,"is_dev_tool":true,"is_idle":true})"));
-  h.ctx->frontmost = std::make_shared<FixedFrontmost>(std::nullopt, 12.0);
+  h.ctx->frontmost = std::make_shared<test_support::FakeFrontmostSource>(std::nullopt, 12.0);
   EXPECT_EQ(h.call("get_active_window"),
             resolved(R"({"app_name":"Unknown","bundle_id":null,"is_ide":false,"is_dev_tool":false,"is_idle":false})"));
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/text_file.hpp"
+#include "files/text_file.hpp"
 #include "support/temp_dir.hpp"
 #include "tracking/day_keeper.hpp"
 

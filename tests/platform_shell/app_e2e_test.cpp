@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_probe_script.hpp"
 #include "platform_support/app_sandbox.hpp"
 #include "platform_support/x_windows.hpp"
 #include "support/child_servers.hpp"
@@ -28,18 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr const char* bridge_script = R"(
+const std::string bridge_script = std::string(R"(
 const post = (cmd, args) => window.webkit.messageHandlers.ferrowatch.postMessage({cmd, args})
     .then((v) => ({ok: JSON.parse(v)}), (e) => ({err: JSON.parse(e.message)}));
-const refused = document.createElement('iframe');
-refused.src = 'data:text/html,<script>parent.frameRan = true<\/script>';
-document.body.appendChild(refused);
-const ours = document.createElement('iframe');
-await new Promise((done) => {
-  ours.onload = done;
-  ours.src = '/index.html#frame';
-  document.body.appendChild(ours);
-});
+)") + test::frame_probe_script + R"(
 const status = await post('get_status', {});
 return {
   status: status.ok ? Object.keys(status.ok) : status,

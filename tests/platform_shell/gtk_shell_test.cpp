@@ -12,6 +12,7 @@
 
 #include "app/popup_blur.hpp"
 #include "app/window_specs.hpp"
+#include "frame_probe_script.hpp"
 #include "gtk_test_session.hpp"
 #include "platform/linux/gtk_shell.hpp"
 #include "shell/permission_table.hpp"
@@ -196,19 +197,11 @@ TEST_F(GtkShellTest, PagesOfAnotherOriginAreNeverLoaded) {
   shell_->create_detail_window_at_startup();
   WebKitWebView* view = loaded_view(DETAIL_LABEL);
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(run(view, R"(
+  EXPECT_EQ(run(view, std::string(R"(
     location.assign('http://127.0.0.1:9/page');
     location.assign('ferrowatch://other/index.html');
     const opened = window.open('ferrowatch://localhost/index.html');
-    const refused = document.createElement('iframe');
-    refused.src = 'data:text/html,<script>parent.frameRan = true<\/script>';
-    document.body.appendChild(refused);
-    const ours = document.createElement('iframe');
-    await new Promise((done) => {
-      ours.onload = done;
-      ours.src = '/index.html#frame';
-      document.body.appendChild(ours);
-    });
+  )") + test::frame_probe_script + R"(
     return [opened === null, window.frameRan === true, ours.contentWindow.location.href];
   )"), R"([true,false,"ferrowatch://localhost/index.html#frame"])");
   // A navigation inside the origin goes through; the refused ones left no trace.

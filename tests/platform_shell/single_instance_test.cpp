@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
@@ -20,8 +21,8 @@
 
 #include "gtk_test_session.hpp"
 #include "platform/linux/single_instance.hpp"
+#include "single_instance_fixture.hpp"
 #include "support/scoped_env.hpp"
-#include "support/temp_dir.hpp"
 
 namespace fw {
 namespace {
@@ -56,15 +57,7 @@ std::string answer_of(int fd) {
   return answer;
 }
 
-class SingleInstanceTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(test::start_gtk_session(error)) << error;
-    ::chmod(dir_.path().c_str(), 0700);
-  }
-  test_support::TempDir dir_;
-};
+using test::SingleInstanceTest;
 
 TEST_F(SingleInstanceTest, LaterLaunchesAskTheFirstToReopenAndCarryTheStartupId) {
   Result<gtk::InstanceClaim> first = gtk::claim_single_instance(dir_.path(), "");
@@ -382,6 +375,19 @@ TEST_F(SingleInstanceTest, WhatKeepsTheInstanceFromStartingIsNamed) {
          fs::create_directories(runtime / "ferrowatch/instance.lock");
          ::chmod((runtime / "ferrowatch").c_str(), 0700);
          return (runtime / "ferrowatch/instance.lock").string() + " is not a regular file";
+       }},
+      {"a symbolic link to a file where the lock belongs",
+       [](const fs::path& runtime) {
+         fs::create_directory(runtime / "ferrowatch");
+         ::chmod((runtime / "ferrowatch").c_str(), 0700);
+         std::ofstream(runtime / "elsewhere.lock").put('x');
+         fs::create_symlink(runtime / "elsewhere.lock", runtime / "ferrowatch/instance.lock");
+         return (runtime / "ferrowatch/instance.lock").string() + " is a symbolic link, not the instance's lock";
+       }},
+      {"a file where the instance's folder belongs",
+       [](const fs::path& runtime) {
+         std::ofstream(runtime / "ferrowatch").put('x');
+         return (runtime / "ferrowatch").string() + " is a file, not the instance's folder";
        }},
   };
   int row = 0;

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/shell.hpp"
+#include "support/recording_shell.hpp"
 #include "tray/tray_menu.hpp"
 
 namespace fw::test {
@@ -125,21 +125,10 @@ class HostPeer {
   guint signal_id_ = 0;
 };
 
-class GlibShell : public Shell {
+// Main-thread tasks go to the default context, which the test iterates.
+class GlibShell : public test_support::RecordingShell {
  public:
-  std::vector<int> exits;
-  int settings_opened = 0;
-  void emit_event(std::string_view, std::string) override {}
-  void exit_app(int status) override { exits.push_back(status); }
   Result<void> run_on_main_thread(std::function<void()> task) override;
-  bool has_updater() const override { return false; }
-  void check_for_updates_interactive() override {}
-  void check_for_updates_background() override {}
-  Result<void> open_detail() override { return success(); }
-  Result<void> open_settings() override {
-    ++settings_opened;
-    return success();
-  }
 };
 
 // A 44 x 44 glyph: an opaque black ring.

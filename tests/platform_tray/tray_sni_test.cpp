@@ -334,7 +334,7 @@ TEST_F(SniTray, EachMenuItemReachesItsAction) {
   ASSERT_TRUE(pump_until([&] { return update_checks_ == 1; }));
   host_.click(name_, item_id("Settings..."));
   ASSERT_TRUE(pump_until([&] { return shell_->settings_opened == 1; }));
-  EXPECT_TRUE(shell_->exits.empty());
+  EXPECT_TRUE(shell_->exits().empty());
 
   // Pause without a daemon: nothing sent, the first item flips all the same.
   host_.click(name_, item_id("Pause Tracking"));
@@ -348,8 +348,8 @@ TEST_F(SniTray, EachMenuItemReachesItsAction) {
   EXPECT_EQ(host_.menu_labels(name_).at(0), "Resume Tracking");
 
   host_.click(name_, item_id("Quit Ferrowatch"));
-  ASSERT_TRUE(pump_until([&] { return !shell_->exits.empty(); }));
-  EXPECT_EQ(shell_->exits, (std::vector<int>{0}));
+  ASSERT_TRUE(pump_until([&] { return !shell_->exits().empty(); }));
+  EXPECT_EQ(shell_->exits(), (std::vector<int>{0}));
   EXPECT_EQ(dashboards_, 1);
   EXPECT_EQ(update_checks_, 1);
 }

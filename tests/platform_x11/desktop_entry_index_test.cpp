@@ -14,6 +14,7 @@
 
 #include "platform/linux/desktop_entry_index.hpp"
 #include "platform/linux/linux_frontmost_source.hpp"
+#include "support/fake_frontmost_source.hpp"
 #include "support/special_files.hpp"
 #include "support/temp_dir.hpp"
 #include "window_tracker/read_active_window.hpp"
@@ -473,17 +474,6 @@ TEST(ResolveFrontmostApplicationTest, ApplicationIdThenDesktopEntryThenWMClass) 
   }
 }
 
-// Hands read_active_window what the Linux layer resolved.
-class FixedSource final : public FrontmostSource {
- public:
-  explicit FixedSource(FrontmostApplication app) : app_(std::move(app)) {}
-  std::optional<FrontmostApplication> frontmost_application() override { return app_; }
-  std::optional<double> seconds_since_last_input() override { return 0.0; }
-
- private:
-  FrontmostApplication app_;
-};
-
 // From a window's identifying properties and the desktop entries around it
 // to what the daemon is told: the reported bundle identifier and whether the
 // application is a development tool. Every name the window goes by is
@@ -573,7 +563,8 @@ TEST(ResolveFrontmostApplicationTest, EveryIdentityOfTheWindowIsTested) {
     EXPECT_EQ(app.localized_name, row.name);
     EXPECT_EQ(app.bundle_id, row.bundle_id);
 
-    FixedSource source(app);
+    // Hands read_active_window what the Linux layer resolved.
+    test_support::FakeFrontmostSource source(app, 0.0);
     ActiveWindow window = read_active_window(source);
     EXPECT_EQ(window.bundle_id, row.bundle_id);
     EXPECT_EQ(window.is_dev_tool, row.dev_tool);

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::eventually;
-using test_support::FakeShell;
+using test_support::RecordingShell;
 using test_support::LogCapture;
 using test_support::RecordingMenuHost;
 using test_support::TempDir;
@@ -67,7 +67,7 @@ class ToggleTracking : public ::testing::Test {
   asio::thread_pool pool_;
   std::shared_ptr<SharedSidecarState> state_ = std::make_shared<SharedSidecarState>();
   std::shared_ptr<Supervisor> supervisor_;
-  std::shared_ptr<FakeShell> shell_ = std::make_shared<FakeShell>();
+  std::shared_ptr<RecordingShell> shell_ = std::make_shared<RecordingShell>();
   std::shared_ptr<RecordingMenuHost> host_ = std::make_shared<RecordingMenuHost>();
 };
 
@@ -120,7 +120,7 @@ TEST_F(ToggleTracking, MenuPauseRunsOnTheRuntimeAndQuitSendsNothing) {
   ASSERT_TRUE(eventually([&] { return !received().empty(); }));
 
   tray.on_tray_menu_event("quit");
-  EXPECT_EQ(shell_->exits, (std::vector<int>{0}));
+  EXPECT_EQ(shell_->exits(), (std::vector<int>{0}));
   // Only the pause line: quitting sends no "stop".
   ASSERT_TRUE(run(supervisor_->send_sidecar_request("ping")).ok());
   ASSERT_TRUE(eventually([&] { return received().find("ping") != std::string::npos; }));

@@ -14,7 +14,7 @@
 namespace fw {
 namespace {
 
-using test_support::FakeShell;
+using test_support::RecordingShell;
 using test_support::LogCapture;
 using test_support::RecordingPopup;
 using Calls = std::vector<std::string>;
@@ -79,7 +79,7 @@ class TrayControllerTest : public ::testing::Test {
   TrayController make(WorkAreaLookup areas = {}) { return TrayController(context_, std::move(areas)); }
 
   asio::thread_pool pool_;
-  std::shared_ptr<FakeShell> shell_ = std::make_shared<FakeShell>();
+  std::shared_ptr<RecordingShell> shell_ = std::make_shared<RecordingShell>();
   std::shared_ptr<RecordingPopup> popup_ = std::make_shared<RecordingPopup>();
   TrayContext context_;
   int dashboards_ = 0;
@@ -156,14 +156,14 @@ TEST_F(TrayControllerTest, MenuChoices) {
   tray.on_tray_menu_event("no-such-item");
   tray.on_tray_menu_event("");
   EXPECT_TRUE(log.lines().empty());
-  EXPECT_TRUE(shell_->exits.empty());
+  EXPECT_TRUE(shell_->exits().empty());
 
   shell_->settings_result = fail("Failed to open settings: cannot create a web view");
   tray.on_tray_menu_event("settings");
   EXPECT_EQ(log.lines(), (Calls{"Failed to create settings window: cannot create a web view"}));
 
   tray.on_tray_menu_event("quit");
-  EXPECT_EQ(shell_->exits, (std::vector<int>{0}));
+  EXPECT_EQ(shell_->exits(), (std::vector<int>{0}));
   EXPECT_TRUE(popup_->calls.empty());
 }
 

@@ -1,13 +1,13 @@
 #pragma once
-// Recording fakes of the popup window and of the shell, for the tray's
-// handlers.
+// Recording fakes of the popup window and of the menu host, for the tray's
+// handlers (the shell's is support/recording_shell.hpp).
 
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "shell/shell.hpp"
+#include "support/recording_shell.hpp"
 #include "tray/popup_window_ops.hpp"
 #include "tray/tray_menu.hpp"
 
@@ -55,38 +55,6 @@ class RecordingPopup : public PopupWindowOps {
     if (operations_fail) return fail(std::string(what) + " failed");
     shown = shown_after;
     return success();
-  }
-};
-
-class FakeShell : public Shell {
- public:
-  std::mutex m;
-  std::vector<int> exits;
-  int main_thread_tasks = 0;
-  int settings_opened = 0;
-  Result<void> settings_result = success();
-
-  void emit_event(std::string_view, std::string) override {}
-  void exit_app(int status) override {
-    std::lock_guard lock(m);
-    exits.push_back(status);
-  }
-  // Runs the task at once, on the calling thread.
-  Result<void> run_on_main_thread(std::function<void()> task) override {
-    {
-      std::lock_guard lock(m);
-      ++main_thread_tasks;
-    }
-    task();
-    return success();
-  }
-  bool has_updater() const override { return false; }
-  void check_for_updates_interactive() override {}
-  void check_for_updates_background() override {}
-  Result<void> open_detail() override { return success(); }
-  Result<void> open_settings() override {
-    ++settings_opened;
-    return settings_result;
   }
 };
 

@@ -3,24 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_frontmost_source.hpp"
 #include "window_tracker/read_active_window.hpp"
 #include "util/utf8.hpp"
 
 namespace fw {
 namespace {
 
-class FakeSource : public FrontmostSource {
- public:
-  std::optional<FrontmostApplication> app;
-  std::optional<double> idle;
-  int idle_reads = 0;
-
-  std::optional<FrontmostApplication> frontmost_application() override { return app; }
-  std::optional<double> seconds_since_last_input() override {
-    ++idle_reads;
-    return idle;
-  }
-};
+using test_support::FakeFrontmostSource;
 
 TEST(ReadActiveWindowTest, FallbacksAndDevToolFlags) {
   struct Row {
@@ -62,7 +52,7 @@ TEST(ReadActiveWindowTest, FallbacksAndDevToolFlags) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    FakeSource source;
+    FakeFrontmostSource source;
     source.app = row.app;
     source.idle = 12.0;
     EXPECT_EQ(read_active_window(source), row.expected);
@@ -81,7 +71,7 @@ TEST(ReadActiveWindowTest, IdleFromThreeHundredSecondsOn) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.idle ? std::to_string(*row.idle) : "none");
-    FakeSource source;
+    FakeFrontmostSource source;
     source.idle = row.idle;
     EXPECT_EQ(read_active_window(source).is_idle, row.is_idle);
     source.app = FrontmostApplication{"Code", "com.microsoft.VSCode"};

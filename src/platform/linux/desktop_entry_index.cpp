@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "commands/text_file.hpp"
+#include "files/text_file.hpp"
 #include "util/ascii_case.hpp"
 #include "util/log.hpp"
 

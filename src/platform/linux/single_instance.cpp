@@ -12,16 +12,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
 
-#include "commands/home_dir.hpp"
-#include "commands/text_file.hpp"
+#include "files/home_dir.hpp"
+#include "files/text_file.hpp"
+#include "util/system_error.hpp"
 #include "util/unique_fd.hpp"
+#include "util/write_all.hpp"
 
 namespace fw::gtk {
 namespace {
@@ -31,8 +32,9 @@ constexpr const char* socket_name = "instance.sock";
 constexpr std::size_t max_message = 4096;
 constexpr std::chrono::seconds answer_wait{5};
 constexpr const char* no_answer_text = "The running instance does not answer within 5 s";
-
-std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+// What the instance answers, with its soft limit, on a connection it has
+// no descriptor to spare for: "descriptor-limit 64".
+constexpr std::string_view descriptor_limit_word = "descriptor-limit ";
 
 Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
@@ -50,9 +52,18 @@ std::string folder_at_socket_text(const std::filesystem::path& path) {
   return path.string() + " is a folder, not the instance's socket";
 }
 
-bool is_folder(const std::filesystem::path& path) {
+// Whether a file of `type` (S_IFDIR, S_IFLNK, ...) stands at `path` itself.
+bool is_of_type(const std::filesystem::path& path, mode_t type) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+// The limit a "descriptor-limit N" answer names; none for any other answer.
+std::optional<std::string> descriptor_limit_in(std::string_view answer) {
+  if (!answer.starts_with(descriptor_limit_word)) return std::nullopt;
+  answer.remove_prefix(descriptor_limit_word.size());
+  if (answer.empty() || answer.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return std::string(answer);
 }
 
 void set_timeout(int fd, int option, std::chrono::milliseconds timeout) {
@@ -76,17 +87,6 @@ std::string read_line(int fd) {
   return line;
 }
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The running instance holds the lock but may not be listening yet (it is
 // starting), or may be turning connections away under a flood of them:
 // try again until one deadline for the whole exchange. A stopped instance
@@ -98,48 +98,52 @@ Result<void> ask_running_instance(const std::filesystem::path& folder, const std
   if (!address.ok()) return fail(address.error());
   const auto deadline = std::chrono::steady_clock::now() + answer_wait;
   std::string last_error = no_answer_text;
+  // Once the instance has named its descriptor limit, that is the cause.
+  std::optional<std::string> limit_error;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= std::chrono::milliseconds(0)) break;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(errno_text("socket"));
+    if (fd < 0) return fail(system_error_text("socket", errno));
     set_timeout(fd, SO_SNDTIMEO, left);
     set_timeout(fd, SO_RCVTIMEO, left);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) == 0) {
-      const bool sent = write_all(fd, "reopen " + startup_id + "\n");
-      const std::string answer = sent ? read_line(fd) : "";
+      // EPIPE: the instance answered and closed before the line went out;
+      // its answer is still there to read.
+      const int send_error = send_all(fd, "reopen " + startup_id + "\n");
+      const std::string answer = send_error == 0 || send_error == EPIPE ? read_line(fd) : "";
       ::close(fd);
       if (answer == "ok") return success();
-      // Closed without a word (the instance had no room for the connection
-      // now), or no word in time: tried again while time is left.
-      if (!answer.empty()) return fail(no_answer_text);
+      // Closed without a word or for want of descriptors (the instance had
+      // no room for the connection now), or no word in time: tried again
+      // while time is left.
+      if (std::optional<std::string> limit = descriptor_limit_in(answer)) {
+        limit_error = std::string(no_answer_text) + ": its descriptor limit of " + *limit +
+                      " leaves no room for a connection";
+      } else if (!answer.empty()) {
+        return fail(no_answer_text);
+      }
       last_error = no_answer_text;
     } else {
       const int error = errno;
       ::close(fd);
-      if (is_folder(path)) return fail(folder_at_socket_text(path));
+      if (is_of_type(path, S_IFDIR)) return fail(folder_at_socket_text(path));
       // EAGAIN: the queue stayed full until the time-out.
       last_error = error == EAGAIN || error == EINTR
                        ? no_answer_text
-                       : "Cannot reach the running instance: connect " + path.string() + ": " + std::strerror(error);
+                       : system_error_text("Cannot reach the running instance: connect " + path.string(), error);
     }
     std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(std::chrono::milliseconds(50), left));
   }
-  return fail(last_error);
+  return fail(limit_error.value_or(last_error));
 }
 
 // The folder for the lock and the socket when the session names no runtime
 // folder: in the user's cache folder, under the user's own home.
 Result<std::filesystem::path> cache_instance_folder() {
-  std::filesystem::path cache;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
-    cache = xdg;
-  } else {
-    Result<std::filesystem::path> home = home_dir();
-    if (!home.ok()) return fail(home.error());
-    cache = home.value() / ".cache";
-  }
-  const std::filesystem::path folder = cache / "ferrowatch";
+  Result<std::filesystem::path> cache = xdg_base_dir(XdgBase::cache);
+  if (!cache.ok()) return fail(cache.error());
+  const std::filesystem::path folder = cache.value() / "ferrowatch";
   if (Result<void> made = make_private_folders(folder); !made.ok()) {
     return fail("Cannot make " + folder.string() + ": " + made.error());
   }
@@ -152,7 +156,7 @@ Result<std::filesystem::path> runtime_instance_folder(const std::filesystem::pat
   // The session's runtime folder is made by the login, never by us.
   if (errno == ENOENT) return fail("The runtime folder " + runtime.string() + " does not exist (XDG_RUNTIME_DIR)");
   if (errno == ENOTDIR) return fail("The runtime folder " + runtime.string() + " is not a folder (XDG_RUNTIME_DIR)");
-  return fail(errno_text("Cannot make " + folder.string()));
+  return fail(system_error_text("Cannot make " + folder.string(), errno));
 }
 
 // The start-up id a later launch's line asks to reopen with: the line is
@@ -169,15 +173,15 @@ std::optional<std::string> reopen_request(std::string_view line) {
 }  // namespace
 
 Result<std::filesystem::path> instance_folder() {
-  // A relative XDG_RUNTIME_DIR is to be ignored, as if it were not set.
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  Result<std::filesystem::path> made = runtime != nullptr && runtime[0] == '/'
-                                           ? runtime_instance_folder(runtime)
-                                           : cache_instance_folder();
+  const std::optional<std::filesystem::path> runtime = xdg_dir_from_env("XDG_RUNTIME_DIR");
+  Result<std::filesystem::path> made = runtime ? runtime_instance_folder(*runtime) : cache_instance_folder();
   if (!made.ok()) return made;
   const std::filesystem::path& folder = made.value();
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return fail(errno_text("stat " + folder.string()));
+  if (::lstat(folder.c_str(), &st) != 0) return fail(system_error_text("stat " + folder.string(), errno));
+  if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    return fail(folder.string() + " is a file, not the instance's folder");
+  }
   // Anyone else's folder, or one others may write to, is not ours to trust.
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
     return fail("Not a private folder of this user: " + folder.string());
@@ -192,14 +196,18 @@ Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
   // put in its place, and refused when it is no regular file.
   Result<UniqueFd> lock = open_regular_file(lock_path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
   if (!lock.ok()) {
-    const std::string not_regular = not_regular_text(lock_path);
-    return fail(lock.error() == not_regular ? not_regular : "Cannot open " + lock_path.string() + ": " + lock.error());
+    // O_NOFOLLOW refuses a link with ELOOP, whose text names no link.
+    if (is_of_type(lock_path, S_IFLNK)) {
+      return fail(lock_path.string() + " is a symbolic link, not the instance's lock");
+    }
+    if (lock.error_kind() == ErrorKind::not_regular_file) return std::move(lock).take_error();
+    return fail("Cannot open " + lock_path.string() + ": " + lock.error());
   }
   const int lock_fd = lock.value().release();
   if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(lock_fd);
-    if (error != EWOULDBLOCK) return fail("flock: " + std::string(std::strerror(error)));
+    if (error != EWOULDBLOCK) return fail(system_error_text("flock", error));
     Result<void> asked = ask_running_instance(folder, startup_id);
     if (!asked.ok()) return fail(asked.error());
     return InstanceClaim{};
@@ -219,7 +227,7 @@ Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
   if (fd < 0 ||
       ::bind(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) != 0 ||
       ::listen(fd, 8) != 0) {
-    std::string error = errno_text("Cannot listen on " + socket_path.string());
+    std::string error = system_error_text("Cannot listen on " + socket_path.string(), errno);
     if (fd >= 0) ::close(fd);
     ::close(lock_fd);
     return fail(error);
@@ -287,13 +295,15 @@ gboolean PrimaryInstance::on_pause_over(gpointer data) {
 
 namespace {
 
-// Whether fewer than `spare` descriptors stay free once `accepted` is held.
-// Descriptors are handed out lowest first, so every one below `accepted`
-// is taken: at most limit - accepted - 1 are free.
-bool table_nearly_full(int accepted, int spare) {
+// The soft descriptor limit when fewer than `spare` descriptors stay free
+// once `accepted` is held; none otherwise. Descriptors are handed out
+// lowest first, so every one below `accepted` is taken: at most
+// limit - accepted - 1 are free.
+std::optional<rlim_t> limit_when_nearly_full(int accepted, int spare) {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
-  return static_cast<rlim_t>(accepted) + static_cast<rlim_t>(spare) >= limit.rlim_cur;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  if (static_cast<rlim_t>(accepted) + static_cast<rlim_t>(spare) < limit.rlim_cur) return std::nullopt;
+  return limit.rlim_cur;
 }
 
 }  // namespace
@@ -312,8 +322,11 @@ gboolean PrimaryInstance::on_connection(gint fd, GIOCondition, gpointer data) {
     return G_SOURCE_CONTINUE;
   }
   // The last free descriptors are the rest of the process's: this one goes
-  // back unanswered (a launch tries again) and accept pauses.
-  if (table_nearly_full(accepted, spare_descriptors)) {
+  // back with the limit named and nothing read (a launch tries again), and
+  // accept pauses. The answer is a few bytes on a fresh connection.
+  if (const std::optional<rlim_t> limit = limit_when_nearly_full(accepted, spare_descriptors)) {
+    const std::string answer = std::string(descriptor_limit_word) + std::to_string(*limit) + "\n";
+    ::send(accepted, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(accepted);
     self->watch_ = 0;
     self->pause_accepting();

@@ -40,8 +40,9 @@ class PrimaryInstance {
   // Descriptors that accept leaves to the rest of the process: GLib, GTK and
   // WebKit end the process when they cannot make one (GIO aborts when its
   // epoll or wakeup descriptor fails), so a connection whose descriptor
-  // leaves fewer free below the soft limit is closed at once and accept
-  // pauses, as it does when accept itself finds the table full.
+  // leaves fewer free below the soft limit is told that limit and closed at
+  // once, and accept pauses, as it does when accept itself finds the table
+  // full.
   static constexpr int spare_descriptors = 8;
   // While accept is paused the socket is not watched (it stays readable, so
   // the main loop would spin); it is watched again once a pending
@@ -101,7 +102,8 @@ Result<std::filesystem::path> instance_folder();
 // Becomes the one instance, or tells the running one to reopen. Fails, with
 // a text that names the cause, when the folder's lock or socket cannot be
 // used, or when the running instance does not answer within 5 s, connect
-// and answer together.
+// and answer together (naming its descriptor limit when the instance had
+// no descriptor to spare for the connection).
 Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
                                             const std::string& startup_id);
 

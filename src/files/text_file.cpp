@@ -1,4 +1,4 @@
-#include "commands/text_file.hpp"
+#include "files/text_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,10 @@
 #include <random>
 #include <system_error>
 
+#include "util/system_error.hpp"
 #include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
+#include "util/write_all.hpp"
 
 namespace fw {
 namespace {
@@ -22,17 +24,15 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view temporary_suffix = ".tmp";
 
-std::string system_text(int error) { return std::system_category().message(error); }
-
 std::string too_large_text(const fs::path& path) { return path.string() + " is larger than 1 MiB"; }
 
 // Why an open of `path` failed with `error`: a file of another kind there
 // is named as such (open(2) answers ENXIO for a socket, and for a FIFO
 // opened to write without a reader), anything else by the system's text.
-std::string open_failure_text(const fs::path& path, int error) {
+Error open_failure(const fs::path& path, int error) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return not_regular_text(path);
-  return system_text(error);
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return not_regular_file(path);
+  return fail(system_error_text(error));
 }
 
 // The errno a write in place would meet for want of permission; 0 when
@@ -49,22 +49,9 @@ int write_denied(const fs::path& path, const struct stat& st) {
 Result<std::optional<mode_t>> replaced_file_mode(const fs::path& target, const fs::path& named) {
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return std::optional<mode_t>{};
-  if (!S_ISREG(st.st_mode)) return fail(not_regular_text(named));
-  if (const int error = write_denied(target, st); error != 0) return fail(system_text(error));
+  if (!S_ISREG(st.st_mode)) return not_regular_file(named);
+  if (const int error = write_denied(target, st); error != 0) return fail(system_error_text(error));
   return std::optional<mode_t>(st.st_mode & 07777);
-}
-
-Result<void> write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(system_text(errno));
-    }
-    if (n == 0) return fail(system_text(EIO));
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return success();
 }
 
 // A name beside the target that no other writer picks: the target's name,
@@ -118,7 +105,7 @@ Result<fs::path> final_target(const fs::path& path) {
     if (ec) return fail(ec.message());
     at = next.is_absolute() ? next : at.parent_path() / next;
   }
-  return fail(system_text(ELOOP));
+  return fail(system_error_text(ELOOP));
 }
 
 // Writes `text` beside `target` and renames it over `target`. The new file
@@ -131,20 +118,16 @@ Result<void> write_and_rename(const fs::path& target, std::string_view text, mod
   for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
     temporary = temporary_name(target);
     file.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create_mode));
-    if (!file.valid() && errno != EEXIST) return fail(system_text(errno));
+    if (!file.valid() && errno != EEXIST) return fail(system_error_text(errno));
   }
-  if (!file.valid()) return fail(system_text(EEXIST));
+  if (!file.valid()) return fail(system_error_text(EEXIST));
   auto undo = [&](int error) {
     file.reset();
     ::unlink(temporary.c_str());
-    return fail(system_text(error));
+    return fail(system_error_text(error));
   };
   if (exact_mode && ::fchmod(file.get(), *exact_mode) != 0) return undo(errno);
-  if (auto written = write_all(file.get(), text); !written) {
-    file.reset();
-    ::unlink(temporary.c_str());
-    return written;
-  }
+  if (const int error = write_all(file.get(), text); error != 0) return undo(error);
   // The data must be on disk before the name points at it, or a crash
   // right after the rename could leave an empty file.
   if (::fsync(file.get()) != 0) return undo(errno);
@@ -157,6 +140,8 @@ Result<void> write_and_rename(const fs::path& target, std::string_view text, mod
 
 std::string not_regular_text(const fs::path& path) { return path.string() + " is not a regular file"; }
 
+Error not_regular_file(const fs::path& path) { return fail(not_regular_text(path), ErrorKind::not_regular_file); }
+
 bool path_exists(const fs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
@@ -166,12 +151,12 @@ Result<UniqueFd> open_regular_file(const fs::path& path, int flags, mode_t creat
   // O_NOCTTY: a terminal opened here must not become the process's
   // controlling terminal.
   UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, create_mode));
-  if (!fd.valid()) return fail(open_failure_text(path, errno));
+  if (!fd.valid()) return open_failure(path, errno);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return fail(system_text(errno));
-  if (!S_ISREG(st.st_mode)) return fail(not_regular_text(path));
+  if (::fstat(fd.get(), &st) != 0) return fail(system_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return not_regular_file(path);
   const int status = ::fcntl(fd.get(), F_GETFL);
-  if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return fail(system_text(errno));
+  if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return fail(system_error_text(errno));
   return fd;
 }
 
@@ -181,7 +166,7 @@ Result<std::string> read_regular_file(const fs::path& path, SizeLimit limit) {
   const std::size_t most =
       limit == SizeLimit::settings_file ? SETTINGS_FILE_SIZE_LIMIT : std::numeric_limits<std::size_t>::max();
   struct stat st {};
-  if (::fstat(fd->get(), &st) != 0) return fail(system_text(errno));
+  if (::fstat(fd->get(), &st) != 0) return fail(system_error_text(errno));
   if (static_cast<std::uintmax_t>(st.st_size) > most) return fail(too_large_text(path));
   std::string text;
   char buffer[8192];
@@ -189,7 +174,7 @@ Result<std::string> read_regular_file(const fs::path& path, SizeLimit limit) {
     const ssize_t n = ::read(fd->get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(system_text(errno));
+      return fail(system_error_text(errno));
     }
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
@@ -209,11 +194,11 @@ Result<void> make_private_folders(const fs::path& dir) {
   fs::path at;
   for (const auto& part : dir) {
     at /= part;
-    if (::mkdir(at.c_str(), S_IRWXU) != 0 && errno != EEXIST) return fail(system_text(errno));
+    if (::mkdir(at.c_str(), S_IRWXU) != 0 && errno != EEXIST) return fail(system_error_text(errno));
   }
   struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return fail(system_text(errno));
-  if (!S_ISDIR(st.st_mode)) return fail(system_text(EEXIST));
+  if (::stat(dir.c_str(), &st) != 0) return fail(system_error_text(errno));
+  if (!S_ISDIR(st.st_mode)) return fail(system_error_text(EEXIST));
   return success();
 }
 

@@ -37,12 +37,15 @@ bool path_exists(const std::filesystem::path& path);
 // "<path> is not a regular file": the refusal of a file of another kind.
 std::string not_regular_text(const std::filesystem::path& path);
 
+// That refusal as an error of kind not_regular_file.
+Error not_regular_file(const std::filesystem::path& path);
+
 // Opens a file that is read or written in place (links followed). The
 // open cannot wait: a FIFO without a writer or a device would hold the
 // thread in open() or read() for good. Anything but a regular file is
-// refused with "<path> is not a regular file", also where the open itself
-// fails on one (a socket, a FIFO opened for writing without a reader). The
-// descriptor is handed back in blocking mode.
+// refused with not_regular_file, also where the open itself fails on one
+// (a socket, a FIFO opened for writing without a reader). The descriptor
+// is handed back in blocking mode.
 Result<UniqueFd> open_regular_file(const std::filesystem::path& path, int flags, mode_t create_mode = 0);
 
 // The whole regular file, as it is.

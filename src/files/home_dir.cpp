@@ -1,4 +1,4 @@
-#include "commands/home_dir.hpp"
+#include "files/home_dir.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -37,6 +37,26 @@ Result<std::filesystem::path> home_dir() {
   std::string home = home_from_user_database();
   if (home.empty()) return fail("No home directory");
   return std::filesystem::path(std::move(home));
+}
+
+std::optional<std::filesystem::path> xdg_dir_from_env(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+Result<std::filesystem::path> xdg_base_dir(XdgBase base) {
+  struct Rule {
+    const char* variable;
+    const char* in_home;
+  };
+  const Rule rule = base == XdgBase::data     ? Rule{"XDG_DATA_HOME", ".local/share"}
+                    : base == XdgBase::config ? Rule{"XDG_CONFIG_HOME", ".config"}
+                                              : Rule{"XDG_CACHE_HOME", ".cache"};
+  if (auto dir = xdg_dir_from_env(rule.variable)) return *std::move(dir);
+  auto home = home_dir();
+  if (!home) return std::move(home).take_error();
+  return *home / rule.in_home;
 }
 
 Result<std::filesystem::path> ferrowatch_config_dir() {
