@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <asio/thread_pool.hpp>
+#include <cstddef>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -67,7 +68,7 @@ IconOnPanel measure_icon(const test::Screenshot& shot, const test::XTopLevel& pa
   }
   out.pixels = static_cast<int>(contrasts.size());
   if (!contrasts.empty()) {
-    std::nth_element(contrasts.begin(), contrasts.begin() + contrasts.size() / 2, contrasts.end());
+    std::nth_element(contrasts.begin(), contrasts.begin() + static_cast<std::ptrdiff_t>(contrasts.size() / 2), contrasts.end());
     out.median_contrast = contrasts[contrasts.size() / 2];
   }
   return out;
@@ -146,7 +147,7 @@ TEST_P(TrayOnPanel, StatusNotifierIconReadsOnThePanel) {
 // Without a watcher on its bus the tray embeds an XEmbed icon in the same
 // panel, which announces its colours: the symbolic icon again.
 TEST_P(TrayOnPanel, XEmbedIconReadsOnThePanel) {
-  test::RealDesktop desktop({.panel = GetParam(), .panel_edge = test::PanelEdge::top});
+  test::RealDesktop desktop({.panel = GetParam(), .panel_edge = test::PanelEdge::top, .bus_address = {}});
   if (!desktop.missing().empty()) GTEST_SKIP() << desktop.missing();
   ASSERT_TRUE(desktop.ok()) << desktop.error();
   build();
@@ -159,7 +160,9 @@ TEST_P(TrayOnPanel, XEmbedIconReadsOnThePanel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, TrayOnPanel, ::testing::Values(PanelLook::dark, PanelLook::light),
-                         [](const auto& info) { return std::string(info.param == PanelLook::dark ? "Dark" : "Light"); });
+                         [](const ::testing::TestParamInfo<PanelLook>& look) {
+                           return std::string(look.param == PanelLook::dark ? "Dark" : "Light");
+                         });
 
 }  // namespace
 }  // namespace fw
