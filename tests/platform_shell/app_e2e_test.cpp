@@ -156,6 +156,8 @@ class AppEndToEndTest : public testing::Test {
 
   std::string daemon_input() const { return sandbox_.daemon_input(); }
 
+  json popup_visibility(const std::string& toggle);
+
   void expect_live_figures(const std::string& label, int width, int height, const std::vector<std::string>& expected,
                            const std::string& shot_name);
 
@@ -290,6 +292,23 @@ TEST_F(AppEndToEndTest, ThePopupPageReachesLaunchAtLoginAndTheDaemonLauncherOnly
                                           {"event":"Terminated","payload":{"code":3,"signal":null}}])"));
 }
 
+// From the popup's page: the visibility states WebKit reports, whether a
+// frame was drawn in the first second, and, once shown, the states after
+// open_detail hid the popup again.
+constexpr const char* visibility_script = R"(
+const states = [document.visibilityState];
+const changed = () => new Promise((done) => document.addEventListener('visibilitychange', done, {once: true}));
+const within = (promise, ms) => Promise.race([promise, new Promise((done) => setTimeout(() => done(false), ms))]);
+document.addEventListener('visibilitychange', () => states.push(document.visibilityState));
+const framed = await within(new Promise((done) => requestAnimationFrame(() => done(true))), 1000);
+if (document.visibilityState === 'visible' || (await within(changed(), 10000)) !== false) {
+  const hidden = changed();
+  await window.webkit.messageHandlers.ferrowatch.postMessage({cmd: 'open_detail', args: {}});
+  await within(hidden, 10000);
+}
+return {states, framed};
+)";
+
 // Signed in, with the live daemon: the window's page shows `expected` once
 // `expected[0]` is drawn; the window is saved as build/<preset>/screenshots/<shot>.
 void AppEndToEndTest::expect_live_figures(const std::string& label, int width, int height,
@@ -337,6 +356,34 @@ TEST_F(AppEndToEndTest, TheDetailWindowDrawsTheDaemonsFiguresOnItsHomePage) {
   expect_live_figures("detail", 960, 680,
                       {"1h 10m", "Tracking", "dev@example.com", "Mapped to Acme Platform", "+120 / -4", "3.2x"},
                       "detail-live-window.png");
+}
+
+// The visibility script's answer from the popup's page, launched with `toggle`
+// as the test hook's tray click ("" for none); null when it never came.
+json AppEndToEndTest::popup_visibility(const std::string& toggle) {
+  sandbox_.dir().write("visibility.js", visibility_script);
+  auto app = launch_with({{"FERROWATCH_TEST_SCRIPT", (sandbox_.root() / "visibility.js").string()},
+                          {"FERROWATCH_TEST_SCRIPT_WINDOW", "popup"},
+                          {"FERROWATCH_TEST_TOGGLE_POPUP", toggle}});
+  const std::string prefix = "[test-script] popup ";
+  std::optional<std::string> result = app->wait_for_stdout(prefix);
+  if (!result) ADD_FAILURE() << testing::PrintToString(app->stderr_lines());
+  return result ? json::parse(result->substr(prefix.size())) : json();
+}
+
+// The pages rely on WebKit reporting the popup's page hidden while its window
+// is: the popup is pre-created hidden and stays so until a tray click.
+TEST_F(AppEndToEndTest, ThePopupsPageIsHiddenWhileItsWindowIsNeverShown) {
+  EXPECT_EQ(popup_visibility(""), json({{"states", {"hidden"}}, {"framed", false}}));
+}
+
+TEST_F(AppEndToEndTest, ThePopupsPageIsVisibleWhileShownAndHiddenOnceHidden) {
+  json got = popup_visibility("700,30");
+  ASSERT_TRUE(got.is_object());
+  std::vector<std::string> states = got["states"];
+  // Loaded before or after the tray click's show: hidden first, or not.
+  if (!states.empty() && states.front() == "hidden") states.erase(states.begin());
+  EXPECT_EQ(states, (std::vector<std::string>{"visible", "hidden"})) << got.dump();
 }
 
 }  // namespace
