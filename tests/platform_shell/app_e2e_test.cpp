@@ -156,7 +156,7 @@ class AppEndToEndTest : public testing::Test {
 
   std::string daemon_input() const { return sandbox_.daemon_input(); }
 
-  json popup_visibility(const std::string& toggle);
+  json popup_visibility(const std::string& toggle, const char* script);
 
   void expect_live_figures(const std::string& label, int width, int height, const std::vector<std::string>& expected,
                            const std::string& shot_name);
@@ -309,6 +309,19 @@ if (document.visibilityState === 'visible' || (await within(changed(), 10000)) !
 return {states, framed};
 )";
 
+// The popup page's visibility states until it reads hidden (10 s at most),
+// hiding nothing itself: a page drawn unseen at start-up is visible for a
+// moment and hidden again when that draw is over.
+constexpr const char* settled_visibility_script = R"(
+const states = [document.visibilityState];
+document.addEventListener('visibilitychange', () => states.push(document.visibilityState));
+const deadline = Date.now() + 10000;
+while (document.visibilityState !== 'hidden' && Date.now() < deadline) {
+  await new Promise((done) => setTimeout(done, 100));
+}
+return {states};
+)";
+
 // Signed in, with the live daemon: the window's page shows `expected` once
 // `expected[0]` is drawn; the window is saved as build/<preset>/screenshots/<shot>.
 void AppEndToEndTest::expect_live_figures(const std::string& label, int width, int height,
@@ -360,8 +373,8 @@ TEST_F(AppEndToEndTest, TheDetailWindowDrawsTheDaemonsFiguresOnItsHomePage) {
 
 // The visibility script's answer from the popup's page, launched with `toggle`
 // as the test hook's tray click ("" for none); null when it never came.
-json AppEndToEndTest::popup_visibility(const std::string& toggle) {
-  sandbox_.dir().write("visibility.js", visibility_script);
+json AppEndToEndTest::popup_visibility(const std::string& toggle, const char* script) {
+  sandbox_.dir().write("visibility.js", script);
   auto app = launch_with({{"FERROWATCH_TEST_SCRIPT", (sandbox_.root() / "visibility.js").string()},
                           {"FERROWATCH_TEST_SCRIPT_WINDOW", "popup"},
                           {"FERROWATCH_TEST_TOGGLE_POPUP", toggle}});
@@ -376,7 +389,7 @@ json AppEndToEndTest::popup_visibility(const std::string& toggle) {
 // page is drawn once unseen at start-up (mapped off-screen), when it may read
 // "visible" for a moment; after that it is hidden until it is shown.
 TEST_F(AppEndToEndTest, ThePopupsPageIsHiddenWhileItsWindowIsNeverShown) {
-  json got = popup_visibility("");
+  json got = popup_visibility("", settled_visibility_script);
   ASSERT_TRUE(got.is_object());
   const std::vector<std::string> states = got["states"];
   ASSERT_FALSE(states.empty()) << got.dump();
@@ -384,7 +397,7 @@ TEST_F(AppEndToEndTest, ThePopupsPageIsHiddenWhileItsWindowIsNeverShown) {
 }
 
 TEST_F(AppEndToEndTest, ThePopupsPageIsVisibleWhileShownAndHiddenOnceHidden) {
-  json got = popup_visibility("700,30");
+  json got = popup_visibility("700,30", visibility_script);
   ASSERT_TRUE(got.is_object());
   std::vector<std::string> states = got["states"];
   // Loaded before or after the tray click's show: hidden first, or not.
